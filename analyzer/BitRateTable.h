@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kelvane {
+
+// The declared bit rates (kbit/s, inclusive) accepted for one estimated bit rate.
+struct BitRateRange {
+  std::int32_t estimated;
+  std::int32_t lowest;
+  std::int32_t highest;
+};
+
+extern const std::array<BitRateRange, 14> BitRateRanges;
+
+// The real bit rate that a cut-off frequency (Hz) indicates, or kFrequencyTooLow/-High.
+std::int32_t EstimateBitrateFromFrequency(std::int32_t frequency);
+
+// Whether a declared bit rate is consistent with an estimated one.
+bool IsDeclaredRateAccepted(std::int32_t declared, std::int32_t estimated);
+
+}  // namespace kelvane

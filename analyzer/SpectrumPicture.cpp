@@ -1,0 +1,108 @@
+#include "analyzer/SpectrumPicture.h"
+
+#include <array>
+#include <exception>
+
+#include "analyzer/ErrorCodes.h"
+#include "platform/FileSystem.h"
+
+namespace kelvane {
+namespace {
+
+constexpr std::uint16_t kBitmapSignature = 19778;  // "BM"
+constexpr std::uint16_t kGreyBitsPerPixel = 8;
+
+struct EndOfPicture {};
+
+// Reads a file byte by byte through a 4096-byte buffer.
+class BufferedReader {
+ public:
+  explicit BufferedReader(const std::string& path) : file_(path) {}
+
+  std::uint8_t Byte() {
+    if (next_ == end_) Refill();
+    return buffer_[next_++];
+  }
+
+  std::uint32_t LittleEndian(int size) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i) value |= std::uint32_t{Byte()} << (8 * i);
+    return value;
+  }
+
+  // Skips bytes; reading past the end fails only when a byte is read.
+  void Skip(std::int64_t count) {
+    const std::int64_t buffered = static_cast<std::int64_t>(end_ - next_);
+    if (count <= buffered) {
+      next_ += static_cast<std::size_t>(count);
+      return;
+    }
+    MoveTo(position_ + (count - buffered));
+  }
+
+  void MoveTo(std::int64_t offset) {
+    file_.Seek(offset);
+    position_ = offset;
+    next_ = end_ = 0;
+  }
+
+ private:
+  void Refill() {
+    end_ = file_.Read(buffer_);
+    next_ = 0;
+    if (end_ == 0) throw EndOfPicture{};
+    position_ += static_cast<std::int64_t>(end_);
+  }
+
+  platform::InputFile file_;
+  std::array<std::uint8_t, 4096> buffer_{};
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  std::int64_t position_ = 0;  // file offset just after the buffered bytes
+};
+
+std::int32_t AsSigned(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+
+std::int32_t ScanRows(BufferedReader& reader, std::uint8_t threshold, float ratio) {
+  if (reader.LittleEndian(2) != kBitmapSignature) return error::kIncorrectSpectrumImageType;
+  reader.Skip(8);
+  const std::int32_t pixelOffset = AsSigned(reader.LittleEndian(4));
+  reader.LittleEndian(4);  // header size
+  const std::int32_t width = AsSigned(reader.LittleEndian(4));
+  const std::int32_t height = AsSigned(reader.LittleEndian(4));
+  reader.Skip(2);  // planes
+  if (reader.LittleEndian(2) != kGreyBitsPerPixel) return error::kIncorrectSpectrumPixelFormat;
+  // Rows stored top-down (a negative height) are not a spectrum picture of ours.
+  if (height < 0) return error::kAnalyzeSpectrumFailed;
+
+  // In single precision: 60 x 0.9f is exactly 54, where a double product would truncate to 53.
+  const float product = static_cast<float>(width) * ratio;
+  const auto limit = static_cast<std::int32_t>(product);
+  const std::int32_t padding = (4 - width % 4) % 4;
+
+  reader.MoveTo(pixelOffset);
+  for (std::int32_t row = 0; row < height; ++row) {
+    std::int32_t dark = 0;
+    for (std::int32_t column = 0; column < width; ++column) {
+      if (reader.Byte() < threshold && ++dark >= limit) return row;
+    }
+    reader.Skip(padding);
+  }
+  return height;
+}
+
+}  // namespace
+
+std::int32_t AnalyzeSpectrumFile(const std::string& path, std::uint8_t threshold, float ratio) {
+  if (!platform::IsFile(path)) return error::kSpectrumFileNotFound;
+  try {
+    BufferedReader reader(path);
+    return ScanRows(reader, threshold, ratio);
+  } catch (const EndOfPicture&) {
+    return error::kAnalyzeSpectrumFailed;
+  } catch (const std::exception&) {
+    return error::kAnalyzeSpectrumFailed;
+  }
+}
+
+}  // namespace kelvane

@@ -1,0 +1,74 @@
+# Provides KELVANE_FFMPEG_IMAGE, the FFmpeg executable that Kelvane embeds, and the target
+# kelvane_ffmpeg_image that produces it.
+#
+# By default FFmpeg is built here, once per build folder, from the source that scripts/setup
+# fetches. Outside Debian, name a source tree or tarball with KELVANE_FFMPEG_SOURCE, or an
+# existing FFmpeg executable with KELVANE_FFMPEG_EXECUTABLE.
+find_package(Threads REQUIRED)
+include(ExternalProject)
+
+set(KELVANE_FFMPEG_EXECUTABLE "" CACHE FILEPATH
+  "An existing FFmpeg executable to embed instead of building one")
+set(KELVANE_FFMPEG_SOURCE "" CACHE PATH
+  "FFmpeg 7.1 source tree or tarball to build the embedded FFmpeg from")
+
+if(KELVANE_FFMPEG_EXECUTABLE)
+  if(NOT EXISTS "${KELVANE_FFMPEG_EXECUTABLE}")
+    message(FATAL_ERROR "KELVANE_FFMPEG_EXECUTABLE: no file at ${KELVANE_FFMPEG_EXECUTABLE}")
+  endif()
+  set(KELVANE_FFMPEG_IMAGE "${KELVANE_FFMPEG_EXECUTABLE}")
+  add_custom_target(kelvane_ffmpeg_image)
+  return()
+endif()
+
+if(NOT KELVANE_FFMPEG_SOURCE)
+  if(DEFINED ENV{KELVANE_CACHE})
+    set(cache_dir "$ENV{KELVANE_CACHE}")
+  elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(cache_dir "$ENV{XDG_CACHE_HOME}/kelvane")
+  else()
+    set(cache_dir "$ENV{HOME}/.cache/kelvane")
+  endif()
+  file(GLOB tarballs "${cache_dir}/ffmpeg-source/ffmpeg_7.1*.orig.tar.*")
+  list(FILTER tarballs EXCLUDE REGEX "\\.asc$")
+  list(SORT tarballs COMPARE NATURAL ORDER DESCENDING)
+  list(GET tarballs 0 KELVANE_FFMPEG_SOURCE)
+  if(NOT KELVANE_FFMPEG_SOURCE)
+    message(FATAL_ERROR
+      "No FFmpeg 7.1 source found in ${cache_dir}/ffmpeg-source. Run scripts/setup, or set "
+      "KELVANE_FFMPEG_SOURCE to an FFmpeg source tree or tarball, or KELVANE_FFMPEG_EXECUTABLE "
+      "to an FFmpeg executable.")
+  endif()
+  set(KELVANE_FFMPEG_SOURCE "${KELVANE_FFMPEG_SOURCE}" CACHE PATH
+    "FFmpeg 7.1 source tree or tarball to build the embedded FFmpeg from" FORCE)
+endif()
+
+if(IS_DIRECTORY "${KELVANE_FFMPEG_SOURCE}")
+  set(source_args SOURCE_DIR "${KELVANE_FFMPEG_SOURCE}")
+else()
+  set(source_args URL "${KELVANE_FFMPEG_SOURCE}" DOWNLOAD_EXTRACT_TIMESTAMP ON)
+endif()
+
+# Only the components a check uses: the file protocol, the MP3 demuxer and decoders, the
+# spectrum picture filter with the grey conversion, and the BMP encoder with the image muxer.
+set(KELVANE_FFMPEG_CONFIGURE_FLAGS
+  --disable-everything --disable-autodetect --disable-doc --disable-network
+  --disable-ffplay --disable-ffprobe --disable-avdevice --disable-postproc
+  --enable-static --disable-shared --extra-ldflags=-static
+  --enable-protocol=file --enable-demuxer=mp3 --enable-decoder=mp3,mp3float
+  --enable-parser=mpegaudio --enable-encoder=bmp --enable-muxer=image2
+  --enable-filter=showspectrumpic,format,scale,aresample,aformat,anull,null)
+
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+find_program(MAKE_PROGRAM NAMES make gmake REQUIRED)
+ExternalProject_Add(ffmpeg
+  ${source_args}
+  PREFIX ${CMAKE_BINARY_DIR}/ffmpeg
+  CONFIGURE_COMMAND <SOURCE_DIR>/configure ${KELVANE_FFMPEG_CONFIGURE_FLAGS}
+  BUILD_COMMAND ${MAKE_PROGRAM} -j${cores} ffmpeg
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS <BINARY_DIR>/ffmpeg
+  LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+ExternalProject_Get_Property(ffmpeg BINARY_DIR)
+set(KELVANE_FFMPEG_IMAGE "${BINARY_DIR}/ffmpeg")
+add_custom_target(kelvane_ffmpeg_image DEPENDS ffmpeg)

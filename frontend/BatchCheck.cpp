@@ -1,0 +1,73 @@
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "frontend/BatchCheck.h"
+#include "frontend/Duration.h"
+#include "frontend/ParallelLoop.h"
+#include "frontend/Program.h"
+#include "frontend/Progress.h"
+#include "frontend/Report.h"
+#include "platform/Console.h"
+#include "platform/Interrupt.h"
+#include "platform/Processors.h"
+
+namespace kelvane {
+
+std::mutex Program::OutputLock;
+
+int SuggestedThreadCount(int processors) {
+  constexpr int kMostWorkItems = 8;
+  if (processors <= 1) return 1;
+  return std::min(processors - 1, kMostWorkItems);
+}
+
+std::int32_t Program::GetSuggestedThreadCount() {
+  return SuggestedThreadCount(platform::AvailableProcessorCount());
+}
+
+MatchState Program::CheckInternal(const std::string& path, std::uint32_t& fake,
+                                  std::uint32_t& fail) {
+  std::int32_t bitRate = -1;
+  std::int32_t frequency = -1;
+  std::int32_t realRate = -1;
+  const MatchState matched = Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate);
+  // A check cut short by an interruption has no result to report.
+  if (platform::InterruptSignal() != 0) return matched;
+
+  std::lock_guard lock(OutputLock);
+  WriteCsvValue(path, bitRate, frequency, realRate, matched);
+  if (matched == MatchState::kAbsent) {
+    ++fail;
+  } else if (matched == MatchState::kNotMatched) {
+    ++fake;
+  }
+  return matched;
+}
+
+std::int32_t Program::CheckMultipleFiles(std::uint8_t mode, const std::vector<std::string>& files) {
+  platform::WriteStandardOutput("Count: " + std::to_string(files.size()) + "\n" +
+                                std::string(platform::kLineTerminator));
+  WriteLine(kReportHeader);
+
+  std::uint32_t fakeCount = 0;
+  std::uint32_t failCount = 0;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    ProgressLine progress(files.size(), fakeCount, failCount, OutputLock);
+    ForEachInParallel(files.size(), GetSuggestedThreadCount(), [&](std::size_t item) {
+      CheckInternal(files[item], fakeCount, failCount);
+      progress.FileDone();
+    });
+  }
+  if (const int signal = platform::InterruptSignal()) throw platform::Interrupted{signal};
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+
+  WriteLine("\nFake: " + std::to_string(fakeCount) + ", Fail: " + std::to_string(failCount) +
+            ", Elapsed: " + FormatConstantDuration(elapsed));
+  const auto fileCount = static_cast<std::uint32_t>(
+      std::min<std::size_t>(files.size(), std::numeric_limits<std::uint32_t>::max()));
+  return BuildSuccessResult(mode, fileCount, fakeCount, failCount);
+}
+
+}  // namespace kelvane

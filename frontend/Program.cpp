@@ -1,0 +1,57 @@
+#include "frontend/Program.h"
+
+#include "Version.h"
+#include "frontend/Mp3Collection.h"
+#include "frontend/Report.h"
+#include "frontend/UsageText.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+
+namespace kelvane {
+namespace {
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
+  if (text.size() != lowerCase.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerCase[i]) return false;
+  }
+  return true;
+}
+
+bool IsVersionSwitch(const std::string& argument) {
+  return EqualsIgnoringCase(argument, "-v") || EqualsIgnoringCase(argument, "--version");
+}
+
+}  // namespace
+
+Program::Behaviour Program::ChooseBehaviour(const std::vector<std::string>& args) {
+  if (args.empty()) return Behaviour::kUsage;
+  if (args.size() > 1) return Behaviour::kMultipleFiles;
+  // The switch comes first, so a folder named "-v" is not checked by that name alone.
+  if (IsVersionSwitch(args[0])) return Behaviour::kVersion;
+  if (platform::IsFolder(args[0])) return Behaviour::kFolder;
+  return Behaviour::kSingleFile;
+}
+
+std::int32_t Program::Main(const std::vector<std::string>& args) {
+  platform::UseUtf8Output();
+  switch (ChooseBehaviour(args)) {
+    case Behaviour::kUsage:
+      WriteLine(kUsageText);
+      return 0;
+    case Behaviour::kVersion:
+      WriteLine("Kelvane: v" KELVANE_VERSION);
+      WriteLine("FFmpeg: " + Mp3Analyzer::GetFfmpegVersion(false));
+      return 0;
+    case Behaviour::kFolder:
+      return CheckMultipleFiles(kAllFilesMode, CollectMp3Files(args[0]));
+    case Behaviour::kMultipleFiles:
+      return CheckMultipleFiles(kMultiFilesMode, args);
+    case Behaviour::kSingleFile:
+      break;
+  }
+  return CheckSingleFile(args[0]);
+}
+
+}  // namespace kelvane

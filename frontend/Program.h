@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "analyzer/Mp3Analyzer.h"
+
+namespace kelvane {
+
+// The command-line front end: chooses what a run does, runs the checks and builds the result
+// code that becomes the exit value.
+class Program {
+ public:
+  Program() = delete;
+
+  // Modes of the result code (its top two bits).
+  static constexpr std::uint8_t kSingleFileMode = 0;
+  static constexpr std::uint8_t kAllFilesMode = 1;
+  static constexpr std::uint8_t kMultiFilesMode = 2;
+
+  enum class Behaviour { kUsage, kVersion, kSingleFile, kFolder, kMultipleFiles };
+
+  // Runs the program with its arguments (without the program's own name) and returns the
+  // result code.
+  static std::int32_t Main(const std::vector<std::string>& args);
+  static Behaviour ChooseBehaviour(const std::vector<std::string>& args);
+
+  static std::int32_t CheckSingleFile(const std::string& path);
+  static std::int32_t CheckMultipleFiles(std::uint8_t mode, const std::vector<std::string>& files);
+  static MatchState CheckInternal(const std::string& path, std::uint32_t& fake,
+                                  std::uint32_t& fail);
+  static std::int32_t GetSuggestedThreadCount();
+
+  // Throws ModeError for a mode above 2.
+  static std::int32_t BuildSuccessResult(std::uint8_t mode, std::uint32_t a, std::uint32_t b,
+                                         std::uint32_t c);
+  static std::int32_t BuildErrorResult(std::int32_t code);
+
+  static void WriteCsvValue(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
+                            std::int32_t realRate, MatchState matched);
+
+  // Guards the report lines of a batch together with its counters.
+  static std::mutex OutputLock;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,35 @@
+#include "frontend/Report.h"
+
+#include "frontend/Program.h"
+#include "platform/Console.h"
+
+namespace kelvane {
+
+std::string_view MatchStateText(MatchState state) {
+  switch (state) {
+    case MatchState::kMatched:
+      return "True";
+    case MatchState::kNotMatched:
+      return "False";
+    case MatchState::kAbsent:
+      break;
+  }
+  return "null";
+}
+
+std::string FormatReportLine(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
+                             std::int32_t realRate, MatchState matched) {
+  return '"' + path + "\"," + std::to_string(bitRate) + ',' + std::to_string(frequency) + ',' +
+         std::to_string(realRate) + ',' + std::string(MatchStateText(matched));
+}
+
+void WriteLine(std::string_view text) {
+  platform::WriteStandardOutput(std::string(text) + std::string(platform::kLineTerminator));
+}
+
+void Program::WriteCsvValue(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
+                            std::int32_t realRate, MatchState matched) {
+  WriteLine(FormatReportLine(path, bitRate, frequency, realRate, matched));
+}
+
+}  // namespace kelvane

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace kelvane::platform {
+
+// Thrown by a check that stopped because the user interrupted the program.
+struct Interrupted {
+  int signal;
+};
+
+// While this object lives, an interruption (Ctrl-C, a termination request, a closed standard
+// output) does not end the process at once: it is recorded, every running child process is
+// stopped, and the checks stop cleanly so that nothing is left behind. Create it on the main
+// thread before any other thread starts.
+class InterruptWatch {
+ public:
+  InterruptWatch();
+  ~InterruptWatch();
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+};
+
+// The signal number of the interruption, or 0 while there was none.
+int InterruptSignal();
+
+// Records an interruption and stops the running child processes.
+void RequestInterrupt(int signal);
+
+}  // namespace kelvane::platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvane::platform {
+
+// The read end of a pipe from a child process, closed when the object goes.
+class InputPipe {
+ public:
+  InputPipe() = default;
+  explicit InputPipe(int descriptor) : descriptor_(descriptor) {}
+  ~InputPipe();
+  InputPipe(InputPipe&& other) noexcept;
+  InputPipe& operator=(InputPipe&& other) noexcept;
+
+  // Reads until the writer closes the pipe; nothing when reading failed.
+  std::optional<std::string> ReadAll();
+  // Reads one line (without its terminator); nothing when the pipe ends before a line.
+  std::optional<std::string> ReadLine();
+  void Close();
+
+ private:
+  int descriptor_ = -1;
+  std::string pending_;
+};
+
+// Which output of the child the parent reads; the other one stays the parent's. The child's
+// standard input is always the null device.
+enum class Capture { kOutput, kError };
+
+// A child process, started without a command shell. If it is still running when the object
+// goes, it is killed and reaped, unless it was detached.
+class Child {
+ public:
+  // Throws std::system_error when the program cannot be started.
+  Child(const std::string& program, const std::vector<std::string>& arguments, Capture capture);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  InputPipe& CapturedOutput() { return captured_; }
+
+  // Waits up to the time limit for the child to end. Its exit code, or 128 + the signal number
+  // when a signal ended it; nothing when it still runs.
+  std::optional<int> WaitFor(std::chrono::milliseconds limit);
+
+  // Lets the child finish on its own after this object goes.
+  void Detach();
+
+ private:
+  int pid_ = -1;
+  int pidDescriptor_ = -1;
+  bool reaped_ = false;
+  InputPipe captured_;
+};
+
+// Stops every child process that is still running (used when the program is interrupted).
+void StopAllChildren() noexcept;
+
+}  // namespace kelvane::platform

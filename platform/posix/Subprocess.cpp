@@ -1,0 +1,226 @@
+#include "platform/Subprocess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// This header of the C library has no C++ linkage guard of its own.
+extern "C" {
+#include <sys/pidfd.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "platform/Interrupt.h"
+
+extern char** environ;
+
+namespace kelvane::platform {
+namespace {
+
+[[noreturn]] void ThrowError(int error, const std::string& what) {
+  throw std::system_error(error, std::generic_category(), what);
+}
+
+// The children that are still running, by their process descriptors, so that an interruption
+// can stop them. A process descriptor never names another process, even after the child ended.
+class ChildRegistry {
+ public:
+  static ChildRegistry& Instance() {
+    static ChildRegistry registry;
+    return registry;
+  }
+
+  void Add(int pidDescriptor) {
+    std::lock_guard lock(mutex_);
+    descriptors_.push_back(pidDescriptor);
+    // An interruption that came before the child was listed must stop it too.
+    if (InterruptSignal() != 0) ::pidfd_send_signal(pidDescriptor, SIGKILL, nullptr, 0);
+  }
+
+  void Remove(int pidDescriptor) {
+    std::lock_guard lock(mutex_);
+    std::erase(descriptors_, pidDescriptor);
+  }
+
+  void KillAll() noexcept {
+    std::lock_guard lock(mutex_);
+    for (const int descriptor : descriptors_) ::pidfd_send_signal(descriptor, SIGKILL, nullptr, 0);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int> descriptors_;
+};
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attributes_);
+  }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // The child reads the null device, writes the captured stream into the pipe, inherits no other
+  // descriptor, and starts with the signals the program blocks or ignores back at their defaults.
+  void Prepare(int pipeWriter, int capturedStream) {
+    ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions_, pipeWriter, capturedStream);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes_, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+    ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 255;
+}
+
+}  // namespace
+
+InputPipe::~InputPipe() { Close(); }
+
+InputPipe::InputPipe(InputPipe&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), pending_(std::move(other.pending_)) {}
+
+InputPipe& InputPipe::operator=(InputPipe&& other) noexcept {
+  if (this != &other) {
+    Close();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    pending_ = std::move(other.pending_);
+  }
+  return *this;
+}
+
+void InputPipe::Close() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+std::optional<std::string> InputPipe::ReadAll() {
+  std::string text = std::move(pending_);
+  pending_.clear();
+  char chunk[65536];
+  for (;;) {
+    const ssize_t count = ::read(descriptor_, chunk, sizeof chunk);
+    if (count == 0) return text;
+    if (count > 0) {
+      text.append(chunk, static_cast<std::size_t>(count));
+    } else if (errno != EINTR) {
+      return std::nullopt;
+    }
+  }
+}
+
+std::optional<std::string> InputPipe::ReadLine() {
+  char chunk[4096];
+  std::size_t end;
+  while ((end = pending_.find('\n')) == std::string::npos) {
+    const ssize_t count = ::read(descriptor_, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (pending_.empty()) return std::nullopt;
+      return std::exchange(pending_, {});
+    }
+    pending_.append(chunk, static_cast<std::size_t>(count));
+  }
+  std::string line = pending_.substr(0, end);
+  pending_.erase(0, end + 1);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+Child::Child(const std::string& program, const std::vector<std::string>& arguments,
+             Capture capture) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) ThrowError(errno, "cannot create a pipe");
+  captured_ = InputPipe(pipeEnds[0]);
+
+  SpawnSetup setup;
+  setup.Prepare(pipeEnds[1], capture == Capture::kOutput ? STDOUT_FILENO : STDERR_FILENO);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  const int error = ::posix_spawn(&pid_, program.c_str(), setup.actions(), setup.attributes(),
+                                  argv.data(), environ);
+  ::close(pipeEnds[1]);
+  if (error != 0) ThrowError(error, "cannot start " + program);
+
+  pidDescriptor_ = ::pidfd_open(pid_, 0);
+  if (pidDescriptor_ < 0) {
+    const int openError = errno;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    ThrowError(openError, "cannot follow the child process of " + program);
+  }
+  ChildRegistry::Instance().Add(pidDescriptor_);
+}
+
+Child::~Child() {
+  if (pidDescriptor_ < 0) return;
+  ChildRegistry::Instance().Remove(pidDescriptor_);
+  if (!reaped_) {
+    ::pidfd_send_signal(pidDescriptor_, SIGKILL, nullptr, 0);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(pidDescriptor_);
+}
+
+std::optional<int> Child::WaitFor(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  pollfd target{pidDescriptor_, POLLIN, 0};
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int ready = ::poll(&target, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready > 0) break;
+    if (ready == 0) return std::nullopt;
+    if (errno != EINTR) ThrowError(errno, "cannot wait for a child process");
+  }
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) ThrowError(errno, "cannot wait for a child process");
+  }
+  reaped_ = true;
+  return DecodeStatus(status);
+}
+
+void Child::Detach() {
+  ChildRegistry::Instance().Remove(pidDescriptor_);
+  ::close(pidDescriptor_);
+  pidDescriptor_ = -1;
+}
+
+void StopAllChildren() noexcept { ChildRegistry::Instance().KillAll(); }
+
+}  // namespace kelvane::platform
