@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "analyzer/ErrorCodes.h"
+#include "analyzer/SpectrumPicture.h"
+#include "tests/support/Bitmap.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace kelvane {
+namespace {
+
+using test::Bitmap;
+
+class AnalyzeSpectrumFileTest : public testing::Test {
+ protected:
+  std::int32_t Analyze(const std::string& bytes) {
+    test::WriteTextFile(folder / "1.bmp", bytes);
+    return AnalyzeSpectrumFile(folder / "1.bmp", 40, 0.9F);
+  }
+  std::int32_t Analyze(const Bitmap& picture) { return Analyze(picture.Encode()); }
+
+  test::ScratchFolder folder;
+};
+
+TEST_F(AnalyzeSpectrumFileTest, ARowQualifiesFromFiftyFourDarkPixels) {
+  Bitmap picture = Bitmap::Filled(60, 100, 200);
+  picture.Darken(10, 53, 0);
+  picture.Darken(20, 54, 39);
+  picture.Darken(30, 60, 0);
+  EXPECT_EQ(Analyze(picture), 20);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, APixelOfFortyIsNotDark) {
+  Bitmap picture = Bitmap::Filled(60, 5, 40);
+  picture.Darken(3, 54, 39);
+  EXPECT_EQ(Analyze(picture), 3);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, YieldsTheHeightWhenNoRowQualifies) {
+  EXPECT_EQ(Analyze(Bitmap::Filled(60, 2205, 255)), 2205);
+  EXPECT_EQ(Analyze(Bitmap::Filled(60, 0, 0)), 0);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, YieldsZeroWhenTheBottomRowQualifies) {
+  EXPECT_EQ(Analyze(Bitmap::Filled(60, 2205, 0)), 0);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, SkipsThePaddingOfRowsNotAMultipleOfFour) {
+  // Width 10: limit 9, two padding bytes a row. Padding bytes are zero; if they were read as
+  // pixels of the next row, row 1 would qualify.
+  Bitmap picture = Bitmap::Filled(10, 4, 255);
+  picture.Darken(1, 8, 0);
+  picture.Darken(2, 9, 0);
+  EXPECT_EQ(Analyze(picture), 2);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, StopsReadingAtTheQualifyingRow) {
+  Bitmap picture = Bitmap::Filled(60, 10, 255);
+  picture.Darken(2, 60, 0);
+  std::string bytes = picture.Encode();
+  bytes.resize(bytes.size() - 60 * 6);  // rows 4 to 9 are missing
+  EXPECT_EQ(Analyze(bytes), 2);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, FailsOnAFileCutBeforeAnyRowQualified) {
+  std::string bytes = Bitmap::Filled(60, 10, 255).Encode();
+  bytes.resize(bytes.size() - 90);
+  EXPECT_EQ(Analyze(bytes), error::kAnalyzeSpectrumFailed);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, ChecksTheSignatureAndThePixelDepth) {
+  const std::string bytes = Bitmap::Filled(60, 2, 0).Encode();
+  EXPECT_EQ(Analyze("BA" + bytes.substr(2)), error::kIncorrectSpectrumImageType);
+  Bitmap colour = Bitmap::Filled(60, 2, 0);
+  colour.bitsPerPixel = 24;
+  EXPECT_EQ(Analyze(colour), error::kIncorrectSpectrumPixelFormat);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, TellsShortFilesApart) {
+  const std::string header = Bitmap::Filled(60, 2, 0).Encode().substr(0, 29);
+  EXPECT_EQ(Analyze(header), error::kAnalyzeSpectrumFailed);
+  EXPECT_EQ(Analyze("PK"), error::kIncorrectSpectrumImageType);
+  EXPECT_EQ(Analyze("B"), error::kAnalyzeSpectrumFailed);
+  EXPECT_EQ(Analyze(""), error::kAnalyzeSpectrumFailed);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, RefusesRowsStoredTopDown) {
+  Bitmap picture = Bitmap::Filled(60, 3, 0);
+  picture.height = -3;
+  EXPECT_EQ(Analyze(picture), error::kAnalyzeSpectrumFailed);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, ReportsAMissingPicture) {
+  EXPECT_EQ(AnalyzeSpectrumFile(folder / "none.bmp", 40, 0.9F), error::kSpectrumFileNotFound);
+  EXPECT_EQ(AnalyzeSpectrumFile(folder.path(), 40, 0.9F), error::kSpectrumFileNotFound);
+}
+
+}  // namespace
+}  // namespace kelvane

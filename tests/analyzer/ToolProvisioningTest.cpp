@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "analyzer/ToolProvisioning.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/StandIn.h"
+
+namespace kelvane {
+namespace {
+
+class ToolProvisioningTest : public testing::Test {
+ protected:
+  // A stand-in tool whose -version output begins with the line, and counts its runs.
+  std::vector<std::uint8_t> ToolPrinting(const std::string& line) {
+    return test::Bytes(test::StandInScript("echo run >> '" + folder / "runs" +
+                                           "'\nprintf '%s\\n' '" + line +
+                                           "' 'built with a compiler'"));
+  }
+  int Runs() {
+    const std::string runs = test::ReadTextFile(folder / "runs");
+    return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
+  }
+  std::string Provision(const std::string& line) {
+    ProvisionTool(paths, ToolPrinting(line));
+    return test::ReadTextFile(paths.versionCache);
+  }
+  // Runs of the detached version query finish on their own: wait for them to count.
+  void WaitForRuns(int expected) {
+    for (int i = 0; i < 200 && Runs() < expected; ++i) ::usleep(10000);
+  }
+
+  test::ScratchFolder folder;
+  ToolPaths paths = ToolPaths::Under(folder.path());
+};
+
+TEST_F(ToolProvisioningTest, PlacesTheToolAndItsVersionOnFirstUse) {
+  EXPECT_EQ(paths.tool, folder.path() + "Quillfen/ffmpeg/ffmpeg");
+  EXPECT_EQ(paths.versionCache, folder.path() + "Quillfen/ffmpeg/ffmpeg.ver");
+  EXPECT_EQ(Provision("ffmpeg version 7.1.5 Copyright (c) 2000-2026"), "v7.1.5");
+  struct stat status {};
+  ASSERT_EQ(::stat(paths.tool.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700U);
+  ASSERT_EQ(::stat(paths.toolFolder.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700U);
+  EXPECT_EQ(test::FolderEntries(paths.toolFolder),
+            (std::vector<std::string>{"ffmpeg", "ffmpeg.ver"}));
+}
+
+TEST_F(ToolProvisioningTest, UsesAnExistingToolUnchanged) {
+  Provision("ffmpeg version 7.1.5");
+  WaitForRuns(1);
+  ProvisionTool(paths, ToolPrinting("ffmpeg version 9.9"));
+  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
+  EXPECT_EQ(Runs(), 1);
+}
+
+TEST_F(ToolProvisioningTest, ReadsTheCacheWithoutStartingTheTool) {
+  Provision("ffmpeg version 7.1.5");
+  WaitForRuns(1);
+  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
+  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
+  EXPECT_EQ(Runs(), 1);
+}
+
+TEST_F(ToolProvisioningTest, WritesADeletedCacheAgain) {
+  Provision("ffmpeg version 7.1.5");
+  std::filesystem::remove(paths.versionCache);
+  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
+  EXPECT_EQ(test::ReadTextFile(paths.versionCache), "v7.1.5");
+  WaitForRuns(2);
+  EXPECT_EQ(Runs(), 2);
+}
+
+TEST_F(ToolProvisioningTest, GivesUnknownWithoutWritingTheCache) {
+  for (const std::string first : {"ffmpeg  version 7.1", "FFmpeg version 7.1", "version 7.1"}) {
+    ProvisionTool(paths, ToolPrinting(first));
+    EXPECT_EQ(QueryToolVersion(paths, true), "Unknown") << first;
+    EXPECT_FALSE(std::filesystem::exists(paths.versionCache)) << first;
+    std::filesystem::remove(paths.tool);
+  }
+  ProvisionTool(paths, test::Bytes(test::StandInScript("exit 0")));
+  EXPECT_EQ(QueryToolVersion(paths, true), "Unknown");
+}
+
+TEST_F(ToolProvisioningTest, TakesOnlyTheVersionDigits) {
+  EXPECT_EQ(Provision("ffmpeg version 6.1.1-3 and more"), "v6.1.1");
+  std::filesystem::remove(paths.tool);
+  EXPECT_EQ(Provision("ffmpeg version N-1234-gabc"), "v");
+}
+
+class UnsafeToolFolderTest : public ToolProvisioningTest {
+ protected:
+  void ExpectRefusal(const std::string& path, const std::string& reason) {
+    try {
+      Provision("ffmpeg version 7.1.5");
+      QueryToolVersion(paths, false);
+      FAIL() << "no refusal for " << path;
+    } catch (const UnsafeToolFolder& refusal) {
+      EXPECT_EQ(std::string(refusal.what()),
+                "refusing to use " + path + ": " + reason + "; set TMPDIR to a private folder");
+    }
+  }
+};
+
+TEST_F(UnsafeToolFolderTest, RefusesAToolFolderOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  std::filesystem::create_directories(paths.toolFolder);
+  ::chmod(paths.companyFolder.c_str(), 0700);
+  ::chmod(paths.toolFolder.c_str(), 0755);
+  ASSERT_EQ(::chown(paths.toolFolder.c_str(), 65534, 65534), 0);
+  ExpectRefusal(paths.toolFolder, "it is owned by another user");
+}
+
+TEST_F(UnsafeToolFolderTest, RefusesAFolderOthersCanWrite) {
+  std::filesystem::create_directories(paths.companyFolder);
+  ::chmod(paths.companyFolder.c_str(), 0777);
+  ExpectRefusal(paths.companyFolder, "other users can write to it");
+}
+
+TEST_F(UnsafeToolFolderTest, RefusesAToolOthersCanWrite) {
+  Provision("ffmpeg version 7.1.5");
+  ::chmod(paths.tool.c_str(), 0777);
+  ExpectRefusal(paths.tool, "other users can write to it");
+}
+
+TEST_F(UnsafeToolFolderTest, RefusesALinkInPlaceOfTheTool) {
+  std::filesystem::create_directories(paths.toolFolder);
+  ::chmod(paths.companyFolder.c_str(), 0700);
+  ::chmod(paths.toolFolder.c_str(), 0700);
+  test::WriteTextFile(folder / "planted", test::StandInScript("echo planted"), true);
+  std::filesystem::create_symlink(folder / "planted", paths.tool);
+  ExpectRefusal(paths.tool, "it is a symbolic link");
+}
+
+TEST_F(UnsafeToolFolderTest, RefusesALinkInPlaceOfTheCache) {
+  Provision("ffmpeg version 7.1.5");
+  std::filesystem::remove(paths.versionCache);
+  test::WriteTextFile(folder / "planted.ver", "v6.6.6");
+  std::filesystem::create_symlink(folder / "planted.ver", paths.versionCache);
+  ExpectRefusal(paths.versionCache, "it is a symbolic link");
+}
+
+}  // namespace
+}  // namespace kelvane

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "tests/e2e/Kelvane.h"
+#include "tests/support/StandIn.h"
+
+namespace kelvane {
+namespace {
+
+constexpr const char* kHeader = "Path,BitRate,Frequency,RealRate,Matched";
+
+// A batch's output: the count line, the report lines (in completion order, so sorted here) and
+// the summary.
+struct BatchOutput {
+  std::string countLine;
+  std::vector<std::string> lines;
+  std::string summary;
+};
+
+BatchOutput ParseBatch(const std::string& output) {
+  std::vector<std::string> all;
+  std::istringstream stream(output);
+  for (std::string line; std::getline(stream, line);) all.push_back(line);
+  BatchOutput batch;
+  EXPECT_GE(all.size(), 5U) << output;
+  if (all.size() < 5) return batch;
+  batch.countLine = all[0];
+  EXPECT_EQ(all[1], "");
+  EXPECT_EQ(all[2], kHeader);
+  EXPECT_EQ(all[all.size() - 2], "");
+  batch.summary = all.back();
+  batch.lines.assign(all.begin() + 3, all.end() - 2);
+  std::sort(batch.lines.begin(), batch.lines.end());
+  return batch;
+}
+
+void ExpectSummary(const std::string& summary, int fake, int fail) {
+  const std::regex pattern("Fake: " + std::to_string(fake) + ", Fail: " + std::to_string(fail) +
+                           R"(, Elapsed: \d\d:\d\d:\d\d(\.\d{7})?)");
+  EXPECT_TRUE(std::regex_match(summary, pattern)) << summary;
+}
+
+class FolderBatchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(music / "rock/.hidden");
+    std::filesystem::create_directories(music / "jazz/deeper/deepest");
+    Copy("genuine-128.mp3", "a.mp3");
+    Copy("genuine-320.mp3", "rock/B.MP3");
+    Copy("fake-320.mp3", "rock/.hidden/fake.Mp3");
+    Copy("genuine-192.mp3", "jazz/deeper/deepest/c.mp3");
+    Copy("genuine-128.mp3", "jazz/not-audio.txt");
+    Copy("text.mp3", "jazz/broken.mp3");
+    std::filesystem::create_directory_symlink(music.path(), music / "jazz/loop");
+    std::filesystem::create_symlink(music / "a.mp3", music / "link.mp3");
+  }
+  void Copy(const std::string& fixture, const std::string& name) {
+    std::filesystem::copy_file(test::Fixture(fixture), music / name);
+  }
+
+  test::Kelvane kelvane;
+  test::ScratchFolder music;
+};
+
+TEST_F(FolderBatchTest, ChecksEveryMp3BelowTheFolder) {
+  const std::string root = music.path().substr(0, music.path().size() - 1);
+  const test::RunResult result = kelvane.Run({root});
+  const BatchOutput batch = ParseBatch(result.output);
+  EXPECT_EQ(batch.countLine, "Count: 6");
+  EXPECT_EQ(batch.lines, (std::vector<std::string>{
+                             "\"" + root + "/a.mp3\",128,16760,128,True",
+                             "\"" + root + "/jazz/broken.mp3\",-1,-4,-1,null",
+                             "\"" + root + "/jazz/deeper/deepest/c.mp3\",192,18840,192,True",
+                             "\"" + root + "/link.mp3\",128,16760,128,True",
+                             "\"" + root + "/rock/.hidden/fake.Mp3\",320,16760,128,False",
+                             "\"" + root + "/rock/B.MP3\",320,20220,320,True",
+                         }));
+  ExpectSummary(batch.summary, 1, 1);
+  EXPECT_EQ(result.error, "ResultCode: 1080034305 (0x40600401)\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+TEST_F(FolderBatchTest, KeepsARelativeFolderRelative) {
+  const test::RunResult result = kelvane.Run({"rock/"}, {.folder = music.path()});
+  const BatchOutput batch = ParseBatch(result.output);
+  EXPECT_EQ(batch.lines, (std::vector<std::string>{"\"rock/.hidden/fake.Mp3\",320,16760,128,False",
+                                                   "\"rock/B.MP3\",320,20220,320,True"}));
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(FolderBatchTest, NamesAFolderItCannotReadAndChecksTheRest) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  std::filesystem::create_directories(music / "locked");
+  Copy("genuine-128.mp3", "locked/hidden-away.mp3");
+  ::chmod((music / "locked").c_str(), 0700);
+  ::chown(kelvane.temporary.path().c_str(), 65534, 65534);
+  const std::string root = music.path().substr(0, music.path().size() - 1);
+  const test::RunResult result = test::Run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups", KELVANE_EXECUTABLE, root},
+                                           {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  EXPECT_EQ(ParseBatch(result.output).countLine, "Count: 6");
+  EXPECT_EQ(result.error, "kelvane: cannot read " + root +
+                              "/locked: Permission denied; skipped\n"
+                              "ResultCode: 1080034305 (0x40600401)\n");
+}
+
+TEST(MultiFileBatch, ChecksEachArgumentAsAFile) {
+  test::Kelvane kelvane;
+  const std::string genuine = test::Fixture("genuine-128.mp3");
+  const std::string fake = test::Fixture("fake-320.mp3");
+  const std::string missing = test::Fixture("missing.mp3");
+  const test::RunResult result = kelvane.Run({genuine, missing, fake});
+  const BatchOutput batch = ParseBatch(result.output);
+  EXPECT_EQ(batch.countLine, "Count: 3");
+  std::vector<std::string> expected{"\"" + genuine + "\",128,16760,128,True",
+                                    "\"" + missing + "\",-1,-1,-1,null",
+                                    "\"" + fake + "\",320,16760,128,False"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(batch.lines, expected);
+  ExpectSummary(batch.summary, 1, 1);
+  EXPECT_EQ(result.error, "ResultCode: -2144336895 (0x80300401)\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+TEST(MultiFileBatch, TakesAFolderOrTheVersionSwitchAsAFile) {
+  test::Kelvane kelvane;
+  test::ScratchFolder folder;
+  const test::RunResult result = kelvane.Run({"-v", folder.path()});
+  const BatchOutput batch = ParseBatch(result.output);
+  EXPECT_EQ(batch.lines, (std::vector<std::string>{"\"-v\",-1,-1,-1,null",
+                                                   "\"" + folder.path() + "\",-1,-1,-1,null"}));
+  EXPECT_EQ(result.error, "ResultCode: -2145386494 (0x80200002)\n");
+}
+
+TEST(EmptyBatch, WritesTheCountTheHeaderAndTheSummaryWithoutPlacingTheTool) {
+  test::Kelvane kelvane;
+  test::ScratchFolder folder;
+  test::WriteTextFile(folder / "notes.txt", "");
+  const test::RunResult result = kelvane.Run({folder.path()});
+  EXPECT_TRUE(std::regex_match(result.output,
+                               std::regex("Count: 0\n\nPath,BitRate,Frequency,RealRate,Matched\n\n"
+                                          R"(Fake: 0, Fail: 0, Elapsed: \d\d:\d\d:\d\d(\.\d{7})?)"
+                                          "\n")))
+      << result.output;
+  EXPECT_EQ(result.error, "ResultCode: 1073741824 (0x40000000)\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(test::FolderEntries(kelvane.temporary.path()).empty());
+}
+
+// A stand-in tool placed where the program keeps its FFmpeg: an existing tool is used as it is.
+void PlaceStandIn(const test::Kelvane& kelvane, const std::string& body) {
+  const std::string folder = kelvane.temporary / "Quillfen/ffmpeg/";
+  std::filesystem::create_directories(folder);
+  ::chmod((kelvane.temporary / "Quillfen").c_str(), 0700);
+  ::chmod(folder.c_str(), 0700);
+  test::WriteTextFile(folder + "ffmpeg", test::StandInScript(body));
+  ::chmod((folder + "ffmpeg").c_str(), 0700);
+}
+
+TEST(BatchParallelism, RunsAtMostTheSuggestedNumberOfToolsAtOnce) {
+  if (::access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "needs taskset";
+  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs 4 processors";
+  test::Kelvane kelvane;
+  test::ScratchFolder record;
+  const std::string running = record / "running";
+  std::filesystem::create_directory(running);
+  PlaceStandIn(kelvane, "mkdir '" + running + "/'$$; ls '" + running + "' | wc -l >> '" +
+                            record / "counts" + "'; sleep 0.3; rmdir '" + running + "/'$$; exit 3");
+  std::vector<std::string> args{"/usr/bin/taskset", "-c", "0-3", KELVANE_EXECUTABLE};
+  const std::string file = test::Fixture("genuine-128.mp3");
+  for (int i = 0; i < 12; ++i) args.push_back(file);
+  const test::RunResult result =
+      test::Run(args, {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  EXPECT_EQ(ParseBatch(result.output).lines.size(), 12U);
+  std::istringstream counts(test::ReadTextFile(record / "counts"));
+  int most = 0;
+  for (int count = 0; counts >> count;) most = std::max(most, count);
+  EXPECT_EQ(most, 3) << "4 processors: three checks at once";
+}
+
+TEST(BatchInterruption, StopsTheToolsRemovesTheWorkFoldersAndExitsWithTheSignal) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    test::Kelvane kelvane;
+    test::ScratchFolder record;
+    PlaceStandIn(kelvane, "echo $$ >> '" + record / "pids" + "'; touch \"$6\"; exec sleep 30");
+    std::vector<std::string> args{KELVANE_EXECUTABLE};
+    for (int i = 0; i < 20; ++i) args.push_back(test::Fixture("genuine-128.mp3"));
+    test::Started batch(args, {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+    for (int i = 0; i < 500 && test::ReadTextFile(record / "pids").empty(); ++i) ::usleep(10000);
+    ::usleep(200000);
+    ::kill(batch.pid(), signal);
+    const test::RunResult result = batch.Finish();
+    EXPECT_EQ(result.status, 128 + signal);
+    EXPECT_EQ(result.output, "Count: 20\n\nPath,BitRate,Frequency,RealRate,Matched\n");
+    EXPECT_EQ(result.error, "");
+    EXPECT_TRUE(kelvane.Leftovers().empty());
+    std::istringstream pids(test::ReadTextFile(record / "pids"));
+    for (int pid = 0; pids >> pid;) EXPECT_NE(::kill(pid, 0), 0) << "tool " << pid << " still runs";
+  }
+}
+
+}  // namespace
+}  // namespace kelvane

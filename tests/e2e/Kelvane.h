@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/Run.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace kelvane::test {
+
+// The built program, run with a temporary folder of its own.
+class Kelvane {
+ public:
+  RunResult Run(const std::vector<std::string>& args, RunOptions options = {}) const {
+    std::vector<std::string> argv{KELVANE_EXECUTABLE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    options.environment.push_back("TMPDIR=" + temporary.path());
+    return test::Run(argv, options);
+  }
+
+  // What is left in the temporary folder besides the tool folder.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names = FolderEntries(temporary.path());
+    std::erase(names, "Quillfen");
+    return names;
+  }
+
+  ScratchFolder temporary;
+};
+
+// A file made by tests/e2e/make-fixtures.
+inline std::string Fixture(const std::string& name) {
+  const char* folder = std::getenv("KELVANE_FIXTURES");
+  return std::string(folder != nullptr ? folder : "fixtures") + "/" + name;
+}
+
+}  // namespace kelvane::test

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "frontend/Report.h"
+
+namespace kelvane {
+namespace {
+
+struct LineCase {
+  std::string path;
+  std::int32_t bitRate, frequency, realRate;
+  MatchState matched;
+  std::string line;
+};
+
+class ReportLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ReportLineTest, JoinsTheColumnsWithCommas) {
+  const LineCase& c = GetParam();
+  EXPECT_EQ(FormatReportLine(c.path, c.bitRate, c.frequency, c.realRate, c.matched), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReportLineTest,
+    testing::Values(
+        LineCase{"missing.mp3", -1, -1, -1, MatchState::kAbsent, "\"missing.mp3\",-1,-1,-1,null"},
+        LineCase{"a/b.mp3", 128, 16000, 128, MatchState::kMatched,
+                 "\"a/b.mp3\",128,16000,128,True"},
+        LineCase{"fake.mp3", 320, 16720, 128, MatchState::kNotMatched,
+                 "\"fake.mp3\",320,16720,128,False"},
+        LineCase{"low.mp3", 128, 0, -2048, MatchState::kAbsent, "\"low.mp3\",128,0,-2048,null"},
+        // Nothing inside the quotes is escaped or doubled.
+        LineCase{"say \"hi\", now.mp3", 0, -1025, -1, MatchState::kAbsent,
+                 "\"say \"hi\", now.mp3\",0,-1025,-1,null"}));
+
+TEST(ReportHeader, NamesTheFiveColumns) {
+  EXPECT_EQ(kReportHeader, "Path,BitRate,Frequency,RealRate,Matched");
+}
+
+}  // namespace
+}  // namespace kelvane

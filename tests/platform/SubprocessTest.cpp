@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/Subprocess.h"
+
+namespace kelvane::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Child, PassesEveryArgumentWholeWithoutAShell) {
+  const std::vector<std::string> arguments{
+      "-c", "printf '%s|' \"$@\"", "sh", "a b", "\"q\"", "$HOME", "*", ";ls", ""};
+  Child child("/bin/sh", arguments, Capture::kOutput);
+  EXPECT_EQ(child.CapturedOutput().ReadAll(), "a b|\"q\"|$HOME|*|;ls||");
+  EXPECT_EQ(child.WaitFor(5s), 0);
+}
+
+TEST(Child, CapturesStandardErrorOnly) {
+  Child child("/bin/sh", {"-c", "echo out; echo err >&2"}, Capture::kError);
+  EXPECT_EQ(child.CapturedOutput().ReadAll(), "err\n");
+  EXPECT_EQ(child.WaitFor(5s), 0);
+}
+
+TEST(Child, ReadsTheNullDeviceAsItsInput) {
+  Child child("/bin/sh", {"-c", "cat; echo end"}, Capture::kOutput);
+  EXPECT_EQ(child.CapturedOutput().ReadAll(), "end\n");
+}
+
+TEST(Child, InheritsNoDescriptorButItsStreams) {
+  Child child("/bin/sh", {"-c", "ls /proc/self/fd"}, Capture::kOutput);
+  EXPECT_EQ(child.CapturedOutput().ReadAll(), "0\n1\n2\n3\n");  // 3 is the listing itself
+}
+
+TEST(Child, ReportsExitCodesAndSignals) {
+  Child exits("/bin/sh", {"-c", "exit 7"}, Capture::kError);
+  EXPECT_EQ(exits.WaitFor(5s), 7);
+  Child killed("/bin/sh", {"-c", "kill -9 $$"}, Capture::kError);
+  EXPECT_EQ(killed.WaitFor(5s), 128 + 9);
+}
+
+TEST(Child, WaitGivesUpAfterTheLimit) {
+  Child child("/bin/sleep", {"5"}, Capture::kError);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(child.WaitFor(100ms), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+TEST(Child, IsKilledAndReapedWhenTheObjectGoes) {
+  pid_t pid = 0;
+  {
+    Child child("/bin/sh", {"-c", "echo $$; exec sleep 30"}, Capture::kOutput);
+    pid = std::stoi(child.CapturedOutput().ReadLine().value());
+  }
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(Child, StopAllChildrenKillsTheRunningOnes) {
+  Child child("/bin/sleep", {"30"}, Capture::kError);
+  StopAllChildren();
+  EXPECT_EQ(child.WaitFor(5s), 128 + 9);
+}
+
+TEST(Child, ThrowsWhenTheProgramCannotStart) {
+  EXPECT_THROW(Child("/no/such/program", {}, Capture::kError), std::system_error);
+}
+
+TEST(InputPipe, ReadsLinesWithEitherTerminator) {
+  Child child("/bin/sh", {"-c", "printf 'one\\r\\ntwo\\nlast'"}, Capture::kOutput);
+  InputPipe& pipe = child.CapturedOutput();
+  EXPECT_EQ(pipe.ReadLine(), "one");
+  EXPECT_EQ(pipe.ReadLine(), "two");
+  EXPECT_EQ(pipe.ReadLine(), "last");
+  EXPECT_EQ(pipe.ReadLine(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kelvane::platform

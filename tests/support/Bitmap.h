@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvane::test {
+
+// An 8-bit grey bitmap as the spectrum pictures are stored: rows bottom-up, each padded to a
+// multiple of 4 bytes, pixel data after a 1024-byte palette.
+struct Bitmap {
+  std::int32_t width = 60;
+  std::int32_t height = 0;
+  std::uint16_t bitsPerPixel = 8;
+  std::vector<std::vector<std::uint8_t>> rows;  // rows[0] is the bottom row
+
+  // A picture of `height` rows, all pixels `level`.
+  static Bitmap Filled(std::int32_t width, std::int32_t height, std::uint8_t level);
+  // Sets the first `count` pixels of a row to `level`.
+  void Darken(std::int32_t row, std::int32_t count, std::uint8_t level);
+  std::string Encode() const;
+};
+
+}  // namespace kelvane::test

@@ -1,0 +1,73 @@
+#include "tests/support/Run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kelvane::test {
+
+Started::Started(const std::vector<std::string>& argv, const RunOptions& options) {
+  const std::string input = streams_ / "in";
+  const std::string output = streams_ / "out";
+  const std::string error = streams_ / "err";
+  WriteTextFile(input, options.input);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!options.folder.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  for (const std::string& added : options.environment) {
+    const std::string name = added.substr(0, added.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
+    environment.push_back(added);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  const int failure = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure != 0)
+    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failure));
+}
+
+Started::~Started() {
+  if (!finished_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+RunResult Started::Finish() {
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0) {
+  }
+  finished_ = true;
+  RunResult result;
+  result.output = ReadTextFile(streams_ / "out");
+  result.error = ReadTextFile(streams_ / "err");
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
+  return Started(argv, options).Finish();
+}
+
+}  // namespace kelvane::test

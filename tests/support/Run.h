@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/ScratchFolder.h"
+
+namespace kelvane::test {
+
+struct RunResult {
+  std::string output;  // standard output
+  std::string error;   // standard error
+  int status = -1;     // exit status, or 128 + signal
+};
+
+struct RunOptions {
+  std::vector<std::string> environment;  // NAME=value entries added to the test's environment
+  std::string input;                     // standard input
+  std::string folder;                    // working folder; the test's when empty
+};
+
+// A program started in the background, its output going to files.
+class Started {
+ public:
+  Started(const std::vector<std::string>& argv, const RunOptions& options);
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  int pid() const { return pid_; }
+  // Waits for the end and collects what the program wrote.
+  RunResult Finish();
+
+ private:
+  ScratchFolder streams_;
+  int pid_ = -1;
+  bool finished_ = false;
+};
+
+// Runs a program to its end, without a shell.
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+}  // namespace kelvane::test
