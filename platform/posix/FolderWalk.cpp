@@ -56,7 +56,8 @@ bool ListFolder(const std::string& path, std::vector<Entry>& entries, std::strin
 void Walk(const std::string& root, const std::string& relative,
           const std::function<void(const std::string&)>& onFile,
           const std::function<void(const std::string&, const std::string&)>& onError) {
-  const std::string path = relative.empty() ? root : root + "/" + relative;
+  const std::string path =
+      relative.empty() ? root : root + (root.ends_with('/') ? "" : "/") + relative;
   std::vector<Entry> entries;
   std::string reason;
   if (!ListFolder(path, entries, reason)) onError(path, reason);

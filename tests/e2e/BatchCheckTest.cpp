@@ -209,5 +209,58 @@ TEST(BatchInterruption, StopsTheToolsRemovesTheWorkFoldersAndExitsWithTheSignal)
   }
 }
 
+TEST(SingleFileInterruption, StopsTheToolAndRemovesTheWorkFolder) {
+  test::Kelvane kelvane;
+  test::ScratchFolder record;
+  PlaceStandIn(kelvane, "echo $$ > '" + record / "pid" + "'; touch \"$6\"; exec sleep 30");
+  test::Started check({KELVANE_EXECUTABLE, test::Fixture("genuine-128.mp3")},
+                      {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  for (int i = 0; i < 500 && test::ReadTextFile(record / "pid").empty(); ++i) ::usleep(10000);
+  ::kill(check.pid(), SIGTERM);
+  const test::RunResult result = check.Finish();
+  EXPECT_EQ(result.status, 128 + SIGTERM);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+  EXPECT_NE(::kill(std::stoi(test::ReadTextFile(record / "pid")), 0), 0);
+}
+
+// `script` gives the program a terminal; the report itself goes to a file.
+TEST(BatchProgress, IsShownOnATerminalAndErasedAtTheEnd) {
+  if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs script";
+  test::Kelvane kelvane;
+  test::ScratchFolder record;
+  // The first check ends at once, the others later, so that an update sees one file done.
+  PlaceStandIn(kelvane,
+               "mkdir '" + record / "first" + "' 2>/dev/null && exit 1; sleep 0.8; exit 1");
+  std::string command = "'" + std::string(KELVANE_EXECUTABLE) + "'";
+  for (int i = 0; i < 3; ++i) command += " '" + test::Fixture("genuine-128.mp3") + "'";
+  command += " > '" + record / "report" + "'";
+  const test::RunResult result =
+      test::Run({"/usr/bin/script", "-qfec", command, record / "terminal"},
+                {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  const std::string terminal = test::ReadTextFile(record / "terminal");
+  EXPECT_NE(terminal.find("\r1/3 files, 0 fake, 1 failed, 00:00:00 elapsed, about 00:00:0"),
+            std::string::npos)
+      << terminal;
+  EXPECT_NE(terminal.find(" left\x1b[K"), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("\r\x1b[KResultCode: "), std::string::npos) << "the line was not erased";
+  EXPECT_EQ(ParseBatch(test::ReadTextFile(record / "report")).lines.size(), 3U);
+}
+
+TEST(BatchProgress, IsNotShownWhenTheReportGoesToTheTerminal) {
+  if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs script";
+  test::Kelvane kelvane;
+  test::ScratchFolder record;
+  PlaceStandIn(kelvane, "sleep 0.4; exit 1");
+  const std::string command = "'" + std::string(KELVANE_EXECUTABLE) + "' '" +
+                              test::Fixture("genuine-128.mp3") + "' '" +
+                              test::Fixture("genuine-128.mp3") + "'";
+  test::Run({"/usr/bin/script", "-qfec", command, record / "terminal"},
+            {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  const std::string terminal = test::ReadTextFile(record / "terminal");
+  EXPECT_NE(terminal.find("Count: 2"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("files, "), std::string::npos) << terminal;
+}
+
 }  // namespace
 }  // namespace kelvane
