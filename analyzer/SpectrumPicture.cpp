@@ -72,8 +72,10 @@ std::int32_t ScanRows(BufferedReader& reader, std::uint8_t threshold, float rati
   const std::int32_t height = AsSigned(reader.LittleEndian(4));
   reader.Skip(2);  // planes
   if (reader.LittleEndian(2) != kGreyBitsPerPixel) return error::kIncorrectSpectrumPixelFormat;
-  // Rows stored top-down (a negative height) are not a spectrum picture of ours.
-  if (height < 0) return error::kAnalyzeSpectrumFailed;
+  // Rows stored top-down (a negative height), or a negative width, are not a picture of ours.
+  if (height < 0 || width < 0) return error::kAnalyzeSpectrumFailed;
+  // A row without pixels never qualifies: no need to walk a height of millions.
+  if (width == 0) return height;
 
   // In single precision: 60 x 0.9f is exactly 54, where a double product would truncate to 53.
   const float product = static_cast<float>(width) * ratio;

@@ -1,5 +1,6 @@
 #include "analyzer/ToolProvisioning.h"
 
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -31,9 +32,12 @@ void RequireSafe(const std::string& path, platform::EntryKind kind) {
 // Creates the folder (private to the user) unless it exists, then checks that it is safe. A
 // folder that another run created at the same moment is fine.
 void EnsurePrivateFolder(const std::string& path) {
-  if (!platform::EntryExists(path) && !platform::CreatePrivateFolder(path) &&
-      !platform::EntryExists(path)) {
-    throw std::system_error(errno, std::generic_category(), "cannot create the folder " + path);
+  if (!platform::EntryExists(path) && !platform::CreatePrivateFolder(path)) {
+    const int creationError = errno;
+    if (!platform::EntryExists(path)) {
+      throw std::system_error(creationError, std::generic_category(),
+                              "cannot create the folder " + path);
+    }
   }
   RequireSafe(path, platform::EntryKind::kFolder);
 }

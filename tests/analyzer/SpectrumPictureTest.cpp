@@ -89,6 +89,24 @@ TEST_F(AnalyzeSpectrumFileTest, RefusesRowsStoredTopDown) {
   EXPECT_EQ(Analyze(picture), error::kAnalyzeSpectrumFailed);
 }
 
+TEST_F(AnalyzeSpectrumFileTest, AnswersAtOnceForRowsWithoutPixels) {
+  Bitmap empty = Bitmap::Filled(0, 0, 0);
+  empty.height = 2000000000;
+  EXPECT_EQ(Analyze(empty), 2000000000);
+  Bitmap negative = Bitmap::Filled(0, 0, 0);
+  negative.width = -1;
+  negative.height = 855572751;
+  EXPECT_EQ(Analyze(negative), error::kAnalyzeSpectrumFailed);
+}
+
+// Found by the picture fuzzer: it made the reader skip padding through 855 million rows.
+TEST(AnalyzeSpectrumFileRegression, NegativeWidthAndHugeHeight) {
+  EXPECT_EQ(
+      AnalyzeSpectrumFile(
+          KELVANE_SOURCE_DIR "/tests/fuzz/regressions/negative-width-huge-height.bmp", 40, 0.9F),
+      error::kAnalyzeSpectrumFailed);
+}
+
 TEST_F(AnalyzeSpectrumFileTest, ReportsAMissingPicture) {
   EXPECT_EQ(AnalyzeSpectrumFile(folder / "none.bmp", 40, 0.9F), error::kSpectrumFileNotFound);
   EXPECT_EQ(AnalyzeSpectrumFile(folder.path(), 40, 0.9F), error::kSpectrumFileNotFound);

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "tests/e2e/Kelvane.h"
-#include "tests/support/StandIn.h"
 
 namespace kelvane {
 namespace {
@@ -157,16 +156,6 @@ TEST(EmptyBatch, WritesTheCountTheHeaderAndTheSummaryWithoutPlacingTheTool) {
   EXPECT_TRUE(test::FolderEntries(kelvane.temporary.path()).empty());
 }
 
-// A stand-in tool placed where the program keeps its FFmpeg: an existing tool is used as it is.
-void PlaceStandIn(const test::Kelvane& kelvane, const std::string& body) {
-  const std::string folder = kelvane.temporary / "Quillfen/ffmpeg/";
-  std::filesystem::create_directories(folder);
-  ::chmod((kelvane.temporary / "Quillfen").c_str(), 0700);
-  ::chmod(folder.c_str(), 0700);
-  test::WriteTextFile(folder + "ffmpeg", test::StandInScript(body));
-  ::chmod((folder + "ffmpeg").c_str(), 0700);
-}
-
 TEST(BatchParallelism, RunsAtMostTheSuggestedNumberOfToolsAtOnce) {
   if (::access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "needs taskset";
   if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs 4 processors";
@@ -174,8 +163,8 @@ TEST(BatchParallelism, RunsAtMostTheSuggestedNumberOfToolsAtOnce) {
   test::ScratchFolder record;
   const std::string running = record / "running";
   std::filesystem::create_directory(running);
-  PlaceStandIn(kelvane, "mkdir '" + running + "/'$$; ls '" + running + "' | wc -l >> '" +
-                            record / "counts" + "'; sleep 0.3; rmdir '" + running + "/'$$; exit 3");
+  kelvane.PlaceTool("mkdir '" + running + "/'$$; ls '" + running + "' | wc -l >> '" +
+                    record / "counts" + "'; sleep 0.3; rmdir '" + running + "/'$$; exit 3");
   std::vector<std::string> args{"/usr/bin/taskset", "-c", "0-3", KELVANE_EXECUTABLE};
   const std::string file = test::Fixture("genuine-128.mp3");
   for (int i = 0; i < 12; ++i) args.push_back(file);
@@ -192,7 +181,7 @@ TEST(BatchInterruption, StopsTheToolsRemovesTheWorkFoldersAndExitsWithTheSignal)
   for (const int signal : {SIGTERM, SIGINT}) {
     test::Kelvane kelvane;
     test::ScratchFolder record;
-    PlaceStandIn(kelvane, "echo $$ >> '" + record / "pids" + "'; touch \"$6\"; exec sleep 30");
+    kelvane.PlaceTool("echo $$ >> '" + record / "pids" + "'; touch \"$6\"; exec sleep 30");
     std::vector<std::string> args{KELVANE_EXECUTABLE};
     for (int i = 0; i < 20; ++i) args.push_back(test::Fixture("genuine-128.mp3"));
     test::Started batch(args, {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
@@ -212,7 +201,7 @@ TEST(BatchInterruption, StopsTheToolsRemovesTheWorkFoldersAndExitsWithTheSignal)
 TEST(SingleFileInterruption, StopsTheToolAndRemovesTheWorkFolder) {
   test::Kelvane kelvane;
   test::ScratchFolder record;
-  PlaceStandIn(kelvane, "echo $$ > '" + record / "pid" + "'; touch \"$6\"; exec sleep 30");
+  kelvane.PlaceTool("echo $$ > '" + record / "pid" + "'; touch \"$6\"; exec sleep 30");
   test::Started check({KELVANE_EXECUTABLE, test::Fixture("genuine-128.mp3")},
                       {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
   for (int i = 0; i < 500 && test::ReadTextFile(record / "pid").empty(); ++i) ::usleep(10000);
@@ -230,8 +219,7 @@ TEST(BatchProgress, IsShownOnATerminalAndErasedAtTheEnd) {
   test::Kelvane kelvane;
   test::ScratchFolder record;
   // The first check ends at once, the others later, so that an update sees one file done.
-  PlaceStandIn(kelvane,
-               "mkdir '" + record / "first" + "' 2>/dev/null && exit 1; sleep 0.8; exit 1");
+  kelvane.PlaceTool("mkdir '" + record / "first" + "' 2>/dev/null && exit 1; sleep 0.8; exit 1");
   std::string command = "'" + std::string(KELVANE_EXECUTABLE) + "'";
   for (int i = 0; i < 3; ++i) command += " '" + test::Fixture("genuine-128.mp3") + "'";
   command += " > '" + record / "report" + "'";
@@ -251,7 +239,7 @@ TEST(BatchProgress, IsNotShownWhenTheReportGoesToTheTerminal) {
   if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs script";
   test::Kelvane kelvane;
   test::ScratchFolder record;
-  PlaceStandIn(kelvane, "sleep 0.4; exit 1");
+  kelvane.PlaceTool("sleep 0.4; exit 1");
   const std::string command = "'" + std::string(KELVANE_EXECUTABLE) + "' '" +
                               test::Fixture("genuine-128.mp3") + "' '" +
                               test::Fixture("genuine-128.mp3") + "'";

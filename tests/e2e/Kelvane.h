@@ -6,6 +6,7 @@
 
 #include "tests/support/Run.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/StandIn.h"
 
 namespace kelvane::test {
 
@@ -25,6 +26,10 @@ class Kelvane {
     std::erase(names, "Quillfen");
     return names;
   }
+
+  // Puts a stand-in tool where the program keeps its FFmpeg (an existing tool is used as it is),
+  // with the folders private as the program wants them.
+  void PlaceTool(const std::string& body) const;
 
   ScratchFolder temporary;
 };

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/e2e/Kelvane.h"
+#include "tests/support/Bitmap.h"
+
+namespace kelvane {
+namespace {
+
+TEST(Paths, AFileNamedLikeAUrlIsReadAsAFile) {
+  test::Kelvane kelvane;
+  test::ScratchFolder folder;
+  std::filesystem::create_directory(folder / "file:x");
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), folder / "file:x/file:y.mp3");
+  const test::RunResult result = kelvane.Run({"file:x/file:y.mp3"}, {.folder = folder.path()});
+  EXPECT_EQ(result.output,
+            "Path,BitRate,Frequency,RealRate,Matched\n\"file:x/file:y.mp3\",128,16760,128,True\n");
+}
+
+TEST(Paths, APathOfFourThousandCharacters) {
+  test::Kelvane kelvane;
+  test::ScratchFolder folder;
+  std::string path = folder.path();
+  while (path.size() + 201 < 3900) {
+    path += std::string(200, 'd') + "/";
+    std::filesystem::create_directory(path);
+  }
+  path += std::string(4000 - path.size() - 4, 'f') + ".mp3";
+  ASSERT_EQ(path.size(), 4000U);
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), path);
+  const test::RunResult single = kelvane.Run({path});
+  EXPECT_EQ(single.output,
+            "Path,BitRate,Frequency,RealRate,Matched\n\"" + path + "\",128,16760,128,True\n");
+  const test::RunResult batch = kelvane.Run({folder.path()});
+  EXPECT_NE(batch.output.find("\"" + path + "\",128,16760,128,True\n"), std::string::npos);
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+TEST(Paths, ATreeAHundredLevelsDeep) {
+  test::Kelvane kelvane;
+  test::ScratchFolder folder;
+  std::string deep = folder.path();
+  for (int level = 0; level < 100; ++level) deep += "l" + std::to_string(level) + "/";
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), deep + "deep.mp3");
+  const test::RunResult result = kelvane.Run({folder.path()});
+  EXPECT_NE(result.output.find("\"" + deep + "deep.mp3\",128,16760,128,True\n"), std::string::npos);
+  EXPECT_EQ(result.status, 0);
+}
+
+// Ten thousand files, checked by a stand-in tool that answers at once.
+TEST(Paths, AFolderOfTenThousandFiles) {
+  test::Kelvane kelvane;
+  test::ScratchFolder folder;
+  test::Bitmap picture = test::Bitmap::Filled(60, 2205, 255);
+  picture.Darken(1600, 60, 0);
+  test::WriteTextFile(folder / "picture.bmp", picture.Encode());
+  kelvane.PlaceTool("echo '  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s' >&2; cp '" +
+                    folder / "picture.bmp" + "' \"$6\"");
+  std::filesystem::create_directory(folder / "many");
+  test::WriteTextFile(folder / "many/0.mp3", "audio");
+  for (int i = 1; i < 10000; ++i) {
+    std::filesystem::create_hard_link(folder / "many/0.mp3",
+                                      folder / ("many/" + std::to_string(i) + ".mp3"));
+  }
+  const test::RunResult result = kelvane.Run({folder / "many"});
+  EXPECT_TRUE(result.output.starts_with("Count: 10000\n\n")) << result.output.substr(0, 100);
+  EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 10000 + 5);
+  EXPECT_NE(result.output.find("\nFake: 0, Fail: 0, Elapsed: "), std::string::npos);
+  // 10000 files: field A holds 1023.
+  EXPECT_EQ(result.error, "ResultCode: 2146435072 (0x7FF00000)\n");
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+}  // namespace
+}  // namespace kelvane

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/Kelvane.h"
+#include "tests/support/Bitmap.h"
+
+namespace kelvane {
+namespace {
+
+constexpr const char* kStreamLine =
+    "  Stream #0:0: Audio: mp3 (mp3float), 44100 Hz, stereo, fltp, 128 kb/s";
+
+class ToolFaultTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::Bitmap picture = test::Bitmap::Filled(60, 2205, 255);
+    picture.Darken(1600, 60, 0);
+    test::WriteTextFile(folder / "picture.bmp", picture.Encode());
+  }
+  // A stand-in that describes the stream and writes the picture after `before`.
+  void UseTool(const std::string& before) {
+    kelvane.PlaceTool(before + "\necho '" + std::string(kStreamLine) + "' >&2\ncp '" +
+                      folder / "picture.bmp" + "' \"$6\"");
+  }
+  test::RunResult Check(const std::vector<std::string>& files) { return kelvane.Run(files); }
+  std::string Line(const std::string& path, const std::string& values) {
+    return "\"" + path + "\"," + values + "\n";
+  }
+
+  test::Kelvane kelvane;
+  test::ScratchFolder folder;
+  const std::string file = test::Fixture("genuine-128.mp3");
+};
+
+TEST_F(ToolFaultTest, AToolThatKillsItselfFailsThatCheckOnly) {
+  kelvane.PlaceTool("kill -9 $$");
+  const test::RunResult result = Check({file, file});
+  EXPECT_NE(result.output.find("\nFake: 0, Fail: 2, "), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find(Line(file, "-1,-4,-1,null")), std::string::npos);
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+TEST_F(ToolFaultTest, ARealToolKilledFromOutsideFailsTheCheck) {
+  ASSERT_EQ(kelvane.Run({"-v"}).status,
+            0);  // places the tool, so that the only child is the check's
+  test::Started check({KELVANE_EXECUTABLE, test::Fixture("long-192.mp3")},
+                      {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  // Find the FFmpeg child among the program's children and kill it.
+  int tool = 0;
+  for (int i = 0; i < 300 && tool == 0; ++i) {
+    ::usleep(10000);
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(check.pid()) + "/task")) {
+      std::ifstream children(task.path() / "children");
+      children >> tool;
+      if (tool != 0) break;
+    }
+  }
+  ASSERT_NE(tool, 0) << "no tool was started";
+  ::kill(tool, SIGKILL);
+  const test::RunResult result = check.Finish();
+  EXPECT_EQ(result.output, "Path,BitRate,Frequency,RealRate,Matched\n" +
+                               Line(test::Fixture("long-192.mp3"), "-1,-4,-1,null"));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+TEST_F(ToolFaultTest, AToolThatHangsPastTheWaitIsWaitedFor) {
+  UseTool("sleep 3.2");
+  const test::RunResult result = Check({file});
+  EXPECT_EQ(result.output,
+            "Path,BitRate,Frequency,RealRate,Matched\n" + Line(file, "128,16000,128,True"));
+}
+
+TEST_F(ToolFaultTest, AToolWritingMegabytesOfErrorsIsReadWhole) {
+  UseTool("head -c 20000000 /dev/zero | tr '\\0' 'e' >&2; echo >&2");
+  const test::RunResult result = Check({file});
+  EXPECT_EQ(result.output,
+            "Path,BitRate,Frequency,RealRate,Matched\n" + Line(file, "128,16000,128,True"));
+}
+
+TEST_F(ToolFaultTest, AToolDeletedDuringABatchFailsTheLaterChecksAndTheBatchGoesOn) {
+  if (::access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "needs taskset";
+  UseTool("rm -f \"$0\"");
+  const test::RunResult result =
+      test::Run({"/usr/bin/taskset", "-c", "0", KELVANE_EXECUTABLE, file, file, file},
+                {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  const std::string tool = kelvane.temporary / "Quillfen/ffmpeg/ffmpeg";
+  const std::string description =
+      "System error: cannot start " + tool +
+      ": No such file or directory\n   at Mp3Analyzer::GetFrequency(\"" + file + "\")\n";
+  EXPECT_EQ(result.output, "Count: 3\n\nPath,BitRate,Frequency,RealRate,Matched\n" +
+                               Line(file, "128,16000,128,True") + description +
+                               Line(file, "-1,-3,-1,null") + description +
+                               Line(file, "-1,-3,-1,null") +
+                               result.output.substr(result.output.rfind("\nFake: ")));
+  EXPECT_NE(result.output.find("\nFake: 0, Fail: 2, "), std::string::npos);
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+// A small temporary folder of its own, in a private mount namespace.
+test::RunResult RunOnTmpfs(const std::string& options, const std::vector<std::string>& args) {
+  std::string command = "mkdir -p /tmp/kelvane-tmpfs && mount -t tmpfs -o " + options +
+                        " tmpfs /tmp/kelvane-tmpfs && TMPDIR=/tmp/kelvane-tmpfs '" +
+                        KELVANE_EXECUTABLE + "'";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  command +=
+      "; status=$?; ls -A /tmp/kelvane-tmpfs /tmp/kelvane-tmpfs/Quillfen/ffmpeg >&2; exit $status";
+  return test::Run({"/usr/bin/unshare", "-m", "/bin/sh", "-c", command});
+}
+
+bool CanMountTmpfs() {
+  return ::geteuid() == 0 && test::Run({"/usr/bin/unshare", "-m", "/bin/true"}).status == 0;
+}
+
+TEST(TemporaryFolderFault, AFullFolderStopsBeforeAnyToolIsHalfWritten) {
+  if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
+  const test::RunResult result = RunOnTmpfs("size=2m", {test::Fixture("genuine-128.mp3")});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(
+      result.error.starts_with("kelvane: cannot write /tmp/kelvane-tmpfs/Quillfen/ffmpeg/.ffmpeg."))
+      << result.error;
+  EXPECT_NE(result.error.find(": No space left on device\n"), std::string::npos);
+  // The listing shows the tool folder empty: no half-written tool stays behind.
+  EXPECT_TRUE(result.error.ends_with("\n/tmp/kelvane-tmpfs/Quillfen/ffmpeg:\n")) << result.error;
+}
+
+TEST(TemporaryFolderFault, AFolderTooFullForThePictureFailsTheCheck) {
+  if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
+  const std::string file = test::Fixture("genuine-128.mp3");
+  const test::RunResult result = RunOnTmpfs("size=3600k", {file});
+  // FFmpeg cannot write the picture and exits with an error.
+  EXPECT_EQ(result.output,
+            "Path,BitRate,Frequency,RealRate,Matched\n\"" + file + "\",-1,-4,-1,null\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+TEST(TemporaryFolderFault, AFolderThatCannotBeWrittenIsNamed) {
+  if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
+  const test::RunResult result = RunOnTmpfs("ro", {test::Fixture("genuine-128.mp3")});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(result.error.starts_with(
+      "kelvane: cannot create the folder /tmp/kelvane-tmpfs/Quillfen: Read-only file system\n"))
+      << result.error;
+}
+
+}  // namespace
+}  // namespace kelvane
