@@ -104,10 +104,12 @@ TEST_F(ToolFaultTest, AToolDeletedDuringABatchFailsTheLaterChecksAndTheBatchGoes
 }
 
 // A small temporary folder of its own, in a private mount namespace.
-test::RunResult RunOnTmpfs(const std::string& options, const std::vector<std::string>& args) {
+// `prepare` runs first, with TMPDIR set.
+test::RunResult RunOnTmpfs(const std::string& options, const std::vector<std::string>& args,
+                           const std::string& prepare = "true") {
   std::string command = "mkdir -p /tmp/kelvane-tmpfs && mount -t tmpfs -o " + options +
-                        " tmpfs /tmp/kelvane-tmpfs && TMPDIR=/tmp/kelvane-tmpfs '" +
-                        KELVANE_EXECUTABLE + "'";
+                        " tmpfs /tmp/kelvane-tmpfs && export TMPDIR=/tmp/kelvane-tmpfs && " +
+                        prepare + " && '" + KELVANE_EXECUTABLE + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
   command +=
       "; status=$?; ls -A /tmp/kelvane-tmpfs /tmp/kelvane-tmpfs/Quillfen/ffmpeg >&2; exit $status";
@@ -134,7 +136,11 @@ TEST(TemporaryFolderFault, AFullFolderStopsBeforeAnyToolIsHalfWritten) {
 TEST(TemporaryFolderFault, AFolderTooFullForThePictureFailsTheCheck) {
   if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
   const std::string file = test::Fixture("genuine-128.mp3");
-  const test::RunResult result = RunOnTmpfs("size=3600k", {file});
+  // The tool is put in place, then a filler takes every byte that is left.
+  const test::RunResult result = RunOnTmpfs(
+      "size=16m", {file},
+      "'" + std::string(KELVANE_EXECUTABLE) +
+          "' -v >/dev/null && { dd if=/dev/zero of=$TMPDIR/filler bs=64k 2>/dev/null || true; }");
   // FFmpeg cannot write the picture and exits with an error.
   EXPECT_EQ(result.output,
             "Path,BitRate,Frequency,RealRate,Matched\n\"" + file + "\",-1,-4,-1,null\n");
