@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <future>
 #include <limits>
 #include <new>
 #include <optional>
@@ -81,19 +80,15 @@ std::int32_t RenderAndRead(const std::string& toolPath, const std::string& path,
   platform::Child tool(
       toolPath, {"-y", "-i", "file:" + path, "-filter_complex", std::string(kFilterGraph), picture},
       platform::Capture::kError);
-  std::future<std::optional<std::string>> errorOutput =
-      std::async(std::launch::async, [&tool] { return tool.CapturedOutput().ReadAll(); });
-
-  std::optional<std::string> text;
-  if (const std::optional<int> status = tool.WaitFor(kToolWait)) {
-    if (*status != 0) return error::kInputFileError;
-    text = errorOutput.get();
-    if (!text || !platform::IsFile(picture)) return error::kGenerateSpectrumFailed;
-  } else {
-    // A slow tool is waited for without a limit, until it closes its error output.
-    text = errorOutput.get();
-  }
-  ReadStreamParameters(text.value_or(""), sampleRate, bitRate);
+  // The error output is read while the tool is waited for, and then to its end: a slow tool is
+  // waited for without a limit, until it closes its error output.
+  std::string text;
+  const std::optional<int> status = tool.WaitFor(kToolWait, &text);
+  if (status && *status != 0) return error::kInputFileError;
+  const std::optional<std::string> rest = tool.CapturedOutput().ReadAll();
+  if (status && (!rest || !platform::IsFile(picture))) return error::kGenerateSpectrumFailed;
+  text += rest.value_or("");
+  ReadStreamParameters(text, sampleRate, bitRate);
 
   const std::int32_t row = AnalyzeSpectrumFile(picture, kDarkThreshold, kDarkRatio);
   if (row < 0) return row;

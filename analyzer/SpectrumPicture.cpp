@@ -1,7 +1,9 @@
 #include "analyzer/SpectrumPicture.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
+#include <span>
 
 #include "analyzer/ErrorCodes.h"
 #include "platform/FileSystem.h"
@@ -22,6 +24,15 @@ class BufferedReader {
   std::uint8_t Byte() {
     if (next_ == end_) Refill();
     return buffer_[next_++];
+  }
+
+  // Up to `count` bytes straight from the buffer (at least one), refilling it when empty.
+  std::span<const std::uint8_t> Take(std::size_t count) {
+    if (next_ == end_) Refill();
+    const std::size_t taken = std::min(count, end_ - next_);
+    const std::span<const std::uint8_t> bytes(buffer_.data() + next_, taken);
+    next_ += taken;
+    return bytes;
   }
 
   std::uint32_t LittleEndian(int size) {
@@ -84,9 +95,18 @@ std::int32_t ScanRows(BufferedReader& reader, std::uint8_t threshold, float rati
 
   reader.MoveTo(pixelOffset);
   for (std::int32_t row = 0; row < height; ++row) {
+    // The row qualifies at the dark pixel that makes the count reach the limit. Counting a
+    // buffered run of pixels at once gives the same answer before anything further is read;
+    // a run without a dark pixel never qualifies it (that matters for a limit of 0).
     std::int32_t dark = 0;
-    for (std::int32_t column = 0; column < width; ++column) {
-      if (reader.Byte() < threshold && ++dark >= limit) return row;
+    for (auto left = static_cast<std::size_t>(width); left > 0;) {
+      const std::span<const std::uint8_t> pixels = reader.Take(left);
+      const auto darkInRun = static_cast<std::int32_t>(
+          std::count_if(pixels.begin(), pixels.end(),
+                        [threshold](std::uint8_t level) { return level < threshold; }));
+      dark += darkInRun;
+      if (darkInRun > 0 && dark >= limit) return row;
+      left -= pixels.size();
     }
     reader.Skip(padding);
   }

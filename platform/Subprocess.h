@@ -18,6 +18,10 @@ class InputPipe {
 
   // Reads until the writer closes the pipe; nothing when reading failed.
   std::optional<std::string> ReadAll();
+  // Appends what one read gives: more may come, the pipe has ended, or reading failed.
+  enum class ReadResult { kMore, kEnd, kFailed };
+  ReadResult ReadSome(std::string& into);
+  int descriptor() const { return descriptor_; }
   // Reads one line (without its terminator); nothing when the pipe ends before a line.
   std::optional<std::string> ReadLine();
   void Close();
@@ -44,8 +48,9 @@ class Child {
   InputPipe& CapturedOutput() { return captured_; }
 
   // Waits up to the time limit for the child to end. Its exit code, or 128 + the signal number
-  // when a signal ended it; nothing when it still runs.
-  std::optional<int> WaitFor(std::chrono::milliseconds limit);
+  // when a signal ended it; nothing when it still runs. With `output`, what the child writes to
+  // the captured stream meanwhile is read into it, so that the child never blocks on a full pipe.
+  std::optional<int> WaitFor(std::chrono::milliseconds limit, std::string* output = nullptr);
 
   // Lets the child finish on its own after this object goes.
   void Detach();

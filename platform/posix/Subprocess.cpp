@@ -124,17 +124,29 @@ void InputPipe::Close() {
   descriptor_ = -1;
 }
 
-std::optional<std::string> InputPipe::ReadAll() {
-  std::string text = std::move(pending_);
-  pending_.clear();
+InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
   char chunk[65536];
   for (;;) {
     const ssize_t count = ::read(descriptor_, chunk, sizeof chunk);
-    if (count == 0) return text;
     if (count > 0) {
-      text.append(chunk, static_cast<std::size_t>(count));
-    } else if (errno != EINTR) {
-      return std::nullopt;
+      into.append(chunk, static_cast<std::size_t>(count));
+      return ReadResult::kMore;
+    }
+    if (count == 0) return ReadResult::kEnd;
+    if (errno != EINTR) return ReadResult::kFailed;
+  }
+}
+
+std::optional<std::string> InputPipe::ReadAll() {
+  std::string text = std::exchange(pending_, {});
+  for (;;) {
+    switch (ReadSome(text)) {
+      case ReadResult::kMore:
+        break;
+      case ReadResult::kEnd:
+        return text;
+      case ReadResult::kFailed:
+        return std::nullopt;
     }
   }
 }
@@ -196,16 +208,23 @@ Child::~Child() {
   ::close(pidDescriptor_);
 }
 
-std::optional<int> Child::WaitFor(std::chrono::milliseconds limit) {
+std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* output) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  pollfd target{pidDescriptor_, POLLIN, 0};
+  pollfd targets[2] = {{pidDescriptor_, POLLIN, 0}, {captured_.descriptor(), POLLIN, 0}};
+  // Once the output has ended (or failed), only the child is watched; ReadAll reports a failure.
+  bool reading = output != nullptr;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    const int ready = ::poll(&target, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
-    if (ready > 0) break;
+    const int ready =
+        ::poll(targets, reading ? 2 : 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      ThrowError(errno, "cannot wait for a child process");
+    }
     if (ready == 0) return std::nullopt;
-    if (errno != EINTR) ThrowError(errno, "cannot wait for a child process");
+    if (targets[0].revents != 0) break;
+    if (reading && captured_.ReadSome(*output) != InputPipe::ReadResult::kMore) reading = false;
   }
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {

@@ -40,6 +40,22 @@ TEST_F(AnalyzeSpectrumFileTest, YieldsTheHeightWhenNoRowQualifies) {
   EXPECT_EQ(Analyze(Bitmap::Filled(60, 0, 0)), 0);
 }
 
+TEST_F(AnalyzeSpectrumFileTest, ALimitOfZeroStillNeedsOneDarkPixel) {
+  // Width 1: the limit is 1 x 0.9, truncated to 0.
+  Bitmap picture = Bitmap::Filled(1, 4, 255);
+  picture.Darken(2, 1, 0);
+  EXPECT_EQ(Analyze(picture), 2);
+}
+
+TEST_F(AnalyzeSpectrumFileTest, CountsARowSplitAcrossTheReadBuffer) {
+  // 60-byte rows from offset 1078 cross the 4096-byte buffer edge in row 50.
+  for (const std::int32_t darkRow : {49, 50, 51}) {
+    Bitmap picture = Bitmap::Filled(60, 100, 255);
+    picture.Darken(darkRow, 54, 0);
+    EXPECT_EQ(Analyze(picture), darkRow);
+  }
+}
+
 TEST_F(AnalyzeSpectrumFileTest, YieldsZeroWhenTheBottomRowQualifies) {
   EXPECT_EQ(Analyze(Bitmap::Filled(60, 2205, 0)), 0);
 }

@@ -42,6 +42,16 @@ TEST(Child, ReportsExitCodesAndSignals) {
   EXPECT_EQ(killed.WaitFor(5s), 128 + 9);
 }
 
+TEST(Child, ReadsTheCapturedStreamWhileWaiting) {
+  // Far more than a pipe holds: without reading, the child would never end.
+  Child child("/bin/sh", {"-c", "head -c 3000000 /dev/zero >&2; echo done >&2"}, Capture::kError);
+  std::string output;
+  EXPECT_EQ(child.WaitFor(10s, &output), 0);
+  output += child.CapturedOutput().ReadAll().value_or("<failed>");
+  EXPECT_EQ(output.size(), 3000005U);
+  EXPECT_TRUE(output.ends_with("done\n"));
+}
+
 TEST(Child, WaitGivesUpAfterTheLimit) {
   Child child("/bin/sleep", {"5"}, Capture::kError);
   const auto start = std::chrono::steady_clock::now();
