@@ -209,22 +209,29 @@ Child::~Child() {
 }
 
 std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* output) {
+  // After each read the pipe rests a few milliseconds while the child's end is still watched,
+  // so that a child writing many short lines does not wake the caller for every one of them.
+  constexpr std::chrono::milliseconds kReadPause{5};
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto nextRead = std::chrono::steady_clock::now();
   pollfd targets[2] = {{pidDescriptor_, POLLIN, 0}, {captured_.descriptor(), POLLIN, 0}};
   // Once the output has ended (or failed), only the child is watched; ReadAll reports a failure.
   bool reading = output != nullptr;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    const int ready =
-        ::poll(targets, reading ? 2 : 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::nullopt;
+    const bool pipeWatched = reading && now >= nextRead;
+    const auto until = reading && !pipeWatched ? std::min(deadline, nextRead) : deadline;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+    const int ready = ::poll(targets, pipeWatched ? 2 : 1, static_cast<int>(left.count()));
     if (ready < 0) {
       if (errno == EINTR) continue;
       ThrowError(errno, "cannot wait for a child process");
     }
-    if (ready == 0) return std::nullopt;
     if (targets[0].revents != 0) break;
-    if (reading && captured_.ReadSome(*output) != InputPipe::ReadResult::kMore) reading = false;
+    if (ready == 0) continue;
+    if (captured_.ReadSome(*output) != InputPipe::ReadResult::kMore) reading = false;
+    nextRead = std::chrono::steady_clock::now() + kReadPause;
   }
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {
