@@ -51,13 +51,10 @@ endif()
 
 # Only the components a check uses: the file protocol, the MP3 demuxer and decoders, the
 # spectrum picture filter with the grey conversion, and the BMP encoder with the image muxer.
-set(KELVANE_FFMPEG_CONFIGURE_FLAGS
-  --disable-everything --disable-autodetect --disable-doc --disable-network
-  --disable-ffplay --disable-ffprobe --disable-avdevice --disable-postproc
-  --enable-static --disable-shared --extra-ldflags=-static
-  --enable-protocol=file --enable-demuxer=mp3 --enable-decoder=mp3,mp3float
-  --enable-parser=mpegaudio --enable-encoder=bmp --enable-muxer=image2
-  --enable-filter=showspectrumpic,format,scale,aresample,aformat,anull,null)
+# -O2 instead of FFmpeg's default -O3: the same picture, about 6 % faster (bench/run).
+# bench/run builds its variants from the same list.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/FfmpegConfigure.txt KELVANE_FFMPEG_CONFIGURE_FLAGS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/FfmpegConfigure.txt)
 
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 find_program(MAKE_PROGRAM NAMES make gmake REQUIRED)
