@@ -51,7 +51,7 @@ endif()
 
 # Only the components a check uses: the file protocol, the MP3 demuxer and decoders, the
 # spectrum picture filter with the grey conversion, and the BMP encoder with the image muxer.
-# -O2 instead of FFmpeg's default -O3: the same picture, about 6 % faster (bench/run).
+# FFmpeg's own optimisation (-O3) is kept: no other build measured faster (docs/performance.md).
 # bench/run builds its variants from the same list.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/FfmpegConfigure.txt KELVANE_FFMPEG_CONFIGURE_FLAGS)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/FfmpegConfigure.txt)
