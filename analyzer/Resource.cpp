@@ -1,12 +1,9 @@
 #include "analyzer/Resource.h"
 
-extern "C" const std::uint8_t kelvane_ffmpeg_image_begin[];
-extern "C" const std::uint8_t kelvane_ffmpeg_image_end[];
+#include "platform/EmbeddedImage.h"
 
 namespace kelvane {
 
-std::span<const std::uint8_t> Resource::ffmpeg() {
-  return {kelvane_ffmpeg_image_begin, kelvane_ffmpeg_image_end};
-}
+std::span<const std::uint8_t> Resource::ffmpeg() { return platform::EmbeddedFfmpegImage(); }
 
 }  // namespace kelvane

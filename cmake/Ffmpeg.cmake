@@ -56,16 +56,23 @@ endif()
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/FfmpegConfigure.txt KELVANE_FFMPEG_CONFIGURE_FLAGS)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/FfmpegConfigure.txt)
 
+set(executable ffmpeg)
+if(WIN32)
+  list(APPEND KELVANE_FFMPEG_CONFIGURE_FLAGS --target-os=mingw32 --arch=x86_64
+    --cross-prefix=x86_64-w64-mingw32-)
+  set(executable ffmpeg.exe)
+endif()
+
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 find_program(MAKE_PROGRAM NAMES make gmake REQUIRED)
 ExternalProject_Add(ffmpeg
   ${source_args}
   PREFIX ${CMAKE_BINARY_DIR}/ffmpeg
   CONFIGURE_COMMAND <SOURCE_DIR>/configure ${KELVANE_FFMPEG_CONFIGURE_FLAGS}
-  BUILD_COMMAND ${MAKE_PROGRAM} -j${cores} ffmpeg
+  BUILD_COMMAND ${MAKE_PROGRAM} -j${cores} ${executable}
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS <BINARY_DIR>/ffmpeg
+  BUILD_BYPRODUCTS <BINARY_DIR>/${executable}
   LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
 ExternalProject_Get_Property(ffmpeg BINARY_DIR)
-set(KELVANE_FFMPEG_IMAGE "${BINARY_DIR}/ffmpeg")
+set(KELVANE_FFMPEG_IMAGE "${BINARY_DIR}/${executable}")
 add_custom_target(kelvane_ffmpeg_image DEPENDS ffmpeg)

@@ -4,6 +4,7 @@
 
 #include "frontend/ExitStatus.h"
 #include "frontend/Program.h"
+#include "platform/CommandLine.h"
 #include "platform/Console.h"
 #include "platform/Interrupt.h"
 
@@ -24,7 +25,7 @@ bool RunsCheck(kelvane::Program::Behaviour behaviour) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = kelvane::platform::ProgramArguments(argc, argv);
   const kelvane::platform::InterruptWatch interruptWatch;
   try {
     const std::int32_t resultCode = kelvane::Program::Main(args);

@@ -7,11 +7,19 @@
 
 namespace kelvane::platform {
 
+#ifdef _WIN32
+using NativeHandle = void*;
+inline const NativeHandle kNoHandle = nullptr;
+#else
+using NativeHandle = int;
+inline const NativeHandle kNoHandle = -1;
+#endif
+
 // The read end of a pipe from a child process, closed when the object goes.
 class InputPipe {
  public:
   InputPipe() = default;
-  explicit InputPipe(int descriptor) : descriptor_(descriptor) {}
+  explicit InputPipe(NativeHandle handle) : handle_(handle) {}
   ~InputPipe();
   InputPipe(InputPipe&& other) noexcept;
   InputPipe& operator=(InputPipe&& other) noexcept;
@@ -21,13 +29,13 @@ class InputPipe {
   // Appends what one read gives: more may come, the pipe has ended, or reading failed.
   enum class ReadResult { kMore, kEnd, kFailed };
   ReadResult ReadSome(std::string& into);
-  int descriptor() const { return descriptor_; }
+  NativeHandle handle() const { return handle_; }
   // Reads one line (without its terminator); nothing when the pipe ends before a line.
   std::optional<std::string> ReadLine();
   void Close();
 
  private:
-  int descriptor_ = -1;
+  NativeHandle handle_ = kNoHandle;
   std::string pending_;
 };
 
@@ -56,8 +64,12 @@ class Child {
   void Detach();
 
  private:
+#ifdef _WIN32
+  void* process_ = nullptr;
+#else
   int pid_ = -1;
   int pidDescriptor_ = -1;
+#endif
   bool reaped_ = false;
   InputPipe captured_;
 };

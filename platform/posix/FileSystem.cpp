@@ -115,14 +115,6 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
   }
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  InputFile file(path);
-  std::string content;
-  std::uint8_t chunk[4096];
-  while (const std::size_t count = file.Read(chunk)) content.append(chunk, chunk + count);
-  return content;
-}
-
 InputFile::InputFile(const std::string& path)
     : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
   if (descriptor_ < 0) ThrowErrno("cannot open " + path);

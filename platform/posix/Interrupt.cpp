@@ -6,12 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/Subprocess.h"
-
 namespace kelvane::platform {
 namespace {
-
-std::atomic<int> interruptSignal{0};
 
 // One watch at a time: a thread that takes the interrupting signals, which every other thread
 // blocks.
@@ -47,14 +43,6 @@ InterruptWatch::~InterruptWatch() {
   ::pthread_kill(watch.watcher.native_handle(), SIGTERM);
   watch.watcher.join();
   ::pthread_sigmask(SIG_SETMASK, &watch.previous, nullptr);
-}
-
-int InterruptSignal() { return interruptSignal.load(); }
-
-void RequestInterrupt(int signal) {
-  int none = 0;
-  interruptSignal.compare_exchange_strong(none, signal);
-  StopAllChildren();
 }
 
 }  // namespace kelvane::platform

@@ -105,29 +105,15 @@ int DecodeStatus(int status) {
 
 }  // namespace
 
-InputPipe::~InputPipe() { Close(); }
-
-InputPipe::InputPipe(InputPipe&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), pending_(std::move(other.pending_)) {}
-
-InputPipe& InputPipe::operator=(InputPipe&& other) noexcept {
-  if (this != &other) {
-    Close();
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    pending_ = std::move(other.pending_);
-  }
-  return *this;
-}
-
 void InputPipe::Close() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
+  if (handle_ >= 0) ::close(handle_);
+  handle_ = -1;
 }
 
 InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
   char chunk[65536];
   for (;;) {
-    const ssize_t count = ::read(descriptor_, chunk, sizeof chunk);
+    const ssize_t count = ::read(handle_, chunk, sizeof chunk);
     if (count > 0) {
       into.append(chunk, static_cast<std::size_t>(count));
       return ReadResult::kMore;
@@ -135,38 +121,6 @@ InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
     if (count == 0) return ReadResult::kEnd;
     if (errno != EINTR) return ReadResult::kFailed;
   }
-}
-
-std::optional<std::string> InputPipe::ReadAll() {
-  std::string text = std::exchange(pending_, {});
-  for (;;) {
-    switch (ReadSome(text)) {
-      case ReadResult::kMore:
-        break;
-      case ReadResult::kEnd:
-        return text;
-      case ReadResult::kFailed:
-        return std::nullopt;
-    }
-  }
-}
-
-std::optional<std::string> InputPipe::ReadLine() {
-  char chunk[4096];
-  std::size_t end;
-  while ((end = pending_.find('\n')) == std::string::npos) {
-    const ssize_t count = ::read(descriptor_, chunk, sizeof chunk);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      if (pending_.empty()) return std::nullopt;
-      return std::exchange(pending_, {});
-    }
-    pending_.append(chunk, static_cast<std::size_t>(count));
-  }
-  std::string line = pending_.substr(0, end);
-  pending_.erase(0, end + 1);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
 }
 
 Child::Child(const std::string& program, const std::vector<std::string>& arguments,
@@ -214,7 +168,7 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
   constexpr std::chrono::milliseconds kReadPause{5};
   const auto deadline = std::chrono::steady_clock::now() + limit;
   auto nextRead = std::chrono::steady_clock::now();
-  pollfd targets[2] = {{pidDescriptor_, POLLIN, 0}, {captured_.descriptor(), POLLIN, 0}};
+  pollfd targets[2] = {{pidDescriptor_, POLLIN, 0}, {captured_.handle(), POLLIN, 0}};
   // Once the output has ended (or failed), only the child is watched; ReadAll reports a failure.
   bool reading = output != nullptr;
   for (;;) {

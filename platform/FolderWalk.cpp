@@ -1,0 +1,46 @@
+#include "platform/FolderWalk.h"
+
+#include <algorithm>
+
+#include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
+
+namespace kelvane::platform {
+namespace {
+
+bool EndsWithSeparator(const std::string& path) {
+  return !path.empty() && (path.back() == kPathSeparator || path.back() == '/');
+}
+
+void Walk(const std::string& root, const std::string& relative,
+          const std::function<void(const std::string&)>& onFile,
+          const std::function<void(const std::string&, const std::string&)>& onError) {
+  const std::string path =
+      relative.empty()
+          ? root
+          : root + (EndsWithSeparator(root) ? "" : std::string(1, kPathSeparator)) + relative;
+  std::vector<FolderEntry> entries;
+  std::string reason;
+  if (!ListFolder(path, entries, reason)) onError(path, reason);
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  for (const FolderEntry& entry : entries) {
+    const std::string child =
+        relative.empty() ? entry.name : relative + kPathSeparator + entry.name;
+    if (entry.isFolder) {
+      Walk(root, child, onFile, onError);
+    } else {
+      onFile(child);
+    }
+  }
+}
+
+}  // namespace
+
+void WalkFiles(
+    const std::string& folder, const std::function<void(const std::string& relativePath)>& onFile,
+    const std::function<void(const std::string& path, const std::string& reason)>& onError) {
+  Walk(folder, "", onFile, onError);
+}
+
+}  // namespace kelvane::platform

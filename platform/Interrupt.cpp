@@ -1,0 +1,22 @@
+#include "platform/Interrupt.h"
+
+#include <atomic>
+
+#include "platform/Subprocess.h"
+
+namespace kelvane::platform {
+namespace {
+
+std::atomic<int> interruptSignal{0};
+
+}  // namespace
+
+int InterruptSignal() { return interruptSignal.load(); }
+
+void RequestInterrupt(int signal) {
+  int none = 0;
+  interruptSignal.compare_exchange_strong(none, signal);
+  StopAllChildren();
+}
+
+}  // namespace kelvane::platform

@@ -1,0 +1,49 @@
+#include "platform/Subprocess.h"
+
+#include <utility>
+
+namespace kelvane::platform {
+
+InputPipe::~InputPipe() { Close(); }
+
+InputPipe::InputPipe(InputPipe&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), pending_(std::move(other.pending_)) {}
+
+InputPipe& InputPipe::operator=(InputPipe&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, kNoHandle);
+    pending_ = std::move(other.pending_);
+  }
+  return *this;
+}
+
+std::optional<std::string> InputPipe::ReadAll() {
+  std::string text = std::exchange(pending_, {});
+  for (;;) {
+    switch (ReadSome(text)) {
+      case ReadResult::kMore:
+        break;
+      case ReadResult::kEnd:
+        return text;
+      case ReadResult::kFailed:
+        return std::nullopt;
+    }
+  }
+}
+
+std::optional<std::string> InputPipe::ReadLine() {
+  std::size_t end;
+  while ((end = pending_.find('\n')) == std::string::npos) {
+    if (ReadSome(pending_) != ReadResult::kMore) {
+      if (pending_.empty()) return std::nullopt;
+      return std::exchange(pending_, {});
+    }
+  }
+  std::string line = pending_.substr(0, end);
+  pending_.erase(0, end + 1);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace kelvane::platform
