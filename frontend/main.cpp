@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   const kelvane::platform::InterruptWatch interruptWatch;
   try {
     const std::int32_t resultCode = kelvane::Program::Main(args);
+    if (kelvane::platform::kExitValueHoldsWholeWord) return resultCode;
     if (!RunsCheck(kelvane::Program::ChooseBehaviour(args))) return resultCode;
     kelvane::platform::WriteStandardError(kelvane::ResultCodeLine(resultCode) +
                                           std::string(kelvane::platform::kLineTerminator));

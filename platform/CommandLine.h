@@ -5,6 +5,14 @@
 
 namespace kelvane::platform {
 
+// Whether the process exit value carries all 32 bits of a result code to the parent (Windows),
+// or only 8 (POSIX).
+#ifdef _WIN32
+inline constexpr bool kExitValueHoldsWholeWord = true;
+#else
+inline constexpr bool kExitValueHoldsWholeWord = false;
+#endif
+
 // The program's arguments (without its own name), in UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 

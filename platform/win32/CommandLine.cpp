@@ -1,7 +1,9 @@
 #include "platform/CommandLine.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+// Needs the types of windows.h.
+#include <shellapi.h>
 
 #include "platform/win32/Utf8.h"
 

@@ -1,21 +1,29 @@
 #include "tests/support/ScratchFolder.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace kelvane::test {
 
 ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvane-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  ::chmod(pattern.c_str(), 0755);
-  path_ = pattern + "/";
+  std::random_device random;
+  std::filesystem::path folder;
+  do {
+    folder = std::filesystem::temp_directory_path() / ("kelvane-test-" + std::to_string(random()));
+  } while (!std::filesystem::create_directory(folder));
+#ifndef _WIN32
+  ::chmod(folder.string().c_str(), 0755);  // other users of the tests may need to enter it
+#endif
+  path_ = folder.string() + static_cast<char>(std::filesystem::path::preferred_separator);
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -1,0 +1,208 @@
+#include "platform/Subprocess.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "platform/CommandLine.h"
+#include "platform/Interrupt.h"
+#include "platform/win32/Utf8.h"
+
+namespace kelvane::platform {
+namespace {
+
+[[noreturn]] void ThrowLastError(const std::string& what) {
+  throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
+}
+
+// The children that are still running, so that an interruption can stop them.
+class ChildRegistry {
+ public:
+  static ChildRegistry& Instance() {
+    static ChildRegistry registry;
+    return registry;
+  }
+
+  void Add(HANDLE process) {
+    std::lock_guard lock(mutex_);
+    processes_.push_back(process);
+    // An interruption that came before the child was listed must stop it too.
+    if (InterruptSignal() != 0) ::TerminateProcess(process, 1);
+  }
+
+  void Remove(HANDLE process) {
+    std::lock_guard lock(mutex_);
+    std::erase(processes_, process);
+  }
+
+  void KillAll() noexcept {
+    std::lock_guard lock(mutex_);
+    for (const HANDLE process : processes_) ::TerminateProcess(process, 1);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<HANDLE> processes_;
+};
+
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~OwnedHandle() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  HANDLE get() const { return handle_; }
+  HANDLE* out() { return &handle_; }
+  HANDLE release() { return std::exchange(handle_, nullptr); }
+
+ private:
+  HANDLE handle_;
+};
+
+// An inheritable copy of one of the program's own standard handles (nothing when it has none).
+HANDLE InheritableCopy(DWORD stream) {
+  const HANDLE original = ::GetStdHandle(stream);
+  HANDLE copy = nullptr;
+  if (original == nullptr || original == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), original, ::GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return copy;
+}
+
+// Only the handles in the list are inherited by the child, not every inheritable handle that
+// another thread holds open at that moment.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    std::erase(handles_, nullptr);
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!::InitializeProcThreadAttributeList(list_, 1, 0, &size) ||
+        !::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                     handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      ThrowLastError("cannot prepare a child process");
+    }
+  }
+  ~InheritedHandles() { ::DeleteProcThreadAttributeList(list_); }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+}  // namespace
+
+void InputPipe::Close() {
+  if (handle_ != nullptr) ::CloseHandle(handle_);
+  handle_ = nullptr;
+}
+
+InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
+  char chunk[65536];
+  DWORD count = 0;
+  if (!::ReadFile(handle_, chunk, sizeof chunk, &count, nullptr)) {
+    return ::GetLastError() == ERROR_BROKEN_PIPE ? ReadResult::kEnd : ReadResult::kFailed;
+  }
+  if (count == 0) return ReadResult::kEnd;
+  into.append(chunk, count);
+  return ReadResult::kMore;
+}
+
+Child::Child(const std::string& program, const std::vector<std::string>& arguments,
+             Capture capture) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  OwnedHandle readEnd;
+  OwnedHandle writeEnd;
+  if (!::CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 0) ||
+      !::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0)) {
+    ThrowLastError("cannot create a pipe");
+  }
+  captured_ = InputPipe(readEnd.release());
+  OwnedHandle nullDevice(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inheritable, OPEN_EXISTING, 0, nullptr));
+  OwnedHandle kept(
+      InheritableCopy(capture == Capture::kOutput ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE));
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = nullDevice.get();
+  startup.StartupInfo.hStdOutput = capture == Capture::kOutput ? writeEnd.get() : kept.get();
+  startup.StartupInfo.hStdError = capture == Capture::kError ? writeEnd.get() : kept.get();
+  const InheritedHandles inherited({nullDevice.get(), writeEnd.get(), kept.get()});
+  startup.lpAttributeList = inherited.list();
+
+  std::vector<std::string> commandLine{program};
+  commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+  std::wstring line = Widen(QuoteWindowsCommandLine(commandLine));
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE,
+                        EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                        &started)) {
+    ThrowLastError("cannot start " + program);
+  }
+  ::CloseHandle(started.hThread);
+  process_ = started.hProcess;
+  ChildRegistry::Instance().Add(process_);
+}
+
+Child::~Child() {
+  if (process_ == nullptr) return;
+  ChildRegistry::Instance().Remove(process_);
+  if (!reaped_) {
+    ::TerminateProcess(process_, 1);
+    ::WaitForSingleObject(process_, INFINITE);
+  }
+  ::CloseHandle(process_);
+}
+
+std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* output) {
+  // Anonymous pipes cannot be waited on: the output is read whenever it holds something, and
+  // the child is looked at every few milliseconds in between.
+  constexpr DWORD kLook = 5;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool reading = output != nullptr;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const DWORD wait = static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, kLook));
+    if (::WaitForSingleObject(process_, wait) == WAIT_OBJECT_0) break;
+    if (reading) {
+      DWORD available = 0;
+      if (!::PeekNamedPipe(captured_.handle(), nullptr, 0, nullptr, &available, nullptr)) {
+        reading = false;
+      } else if (available > 0 && captured_.ReadSome(*output) != InputPipe::ReadResult::kMore) {
+        reading = false;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+  }
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process_, &code))
+    ThrowLastError("cannot read the exit code of a child process");
+  reaped_ = true;
+  return static_cast<int>(code);
+}
+
+void Child::Detach() {
+  ChildRegistry::Instance().Remove(process_);
+  ::CloseHandle(process_);
+  process_ = nullptr;
+}
+
+void StopAllChildren() noexcept { ChildRegistry::Instance().KillAll(); }
+
+}  // namespace kelvane::platform
