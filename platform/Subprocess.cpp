@@ -1,8 +1,36 @@
 #include "platform/Subprocess.h"
 
+#include <mutex>
 #include <utility>
+#include <vector>
+
+#include "platform/ChildRegistry.h"
+#include "platform/Interrupt.h"
 
 namespace kelvane::platform {
+namespace {
+
+std::mutex registryMutex;
+std::vector<NativeHandle> runningChildren;
+
+}  // namespace
+
+void RegisterChild(NativeHandle child) {
+  std::lock_guard lock(registryMutex);
+  runningChildren.push_back(child);
+  // An interruption that came before the child was listed must stop it too.
+  if (InterruptSignal() != 0) KillChild(child);
+}
+
+void UnregisterChild(NativeHandle child) {
+  std::lock_guard lock(registryMutex);
+  std::erase(runningChildren, child);
+}
+
+void StopAllChildren() noexcept {
+  std::lock_guard lock(registryMutex);
+  for (const NativeHandle child : runningChildren) KillChild(child);
+}
 
 InputPipe::~InputPipe() { Close(); }
 

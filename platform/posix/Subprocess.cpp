@@ -14,11 +14,10 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
-#include "platform/Interrupt.h"
+#include "platform/ChildRegistry.h"
 
 extern char** environ;
 
@@ -28,37 +27,6 @@ namespace {
 [[noreturn]] void ThrowError(int error, const std::string& what) {
   throw std::system_error(error, std::generic_category(), what);
 }
-
-// The children that are still running, by their process descriptors, so that an interruption
-// can stop them. A process descriptor never names another process, even after the child ended.
-class ChildRegistry {
- public:
-  static ChildRegistry& Instance() {
-    static ChildRegistry registry;
-    return registry;
-  }
-
-  void Add(int pidDescriptor) {
-    std::lock_guard lock(mutex_);
-    descriptors_.push_back(pidDescriptor);
-    // An interruption that came before the child was listed must stop it too.
-    if (InterruptSignal() != 0) ::pidfd_send_signal(pidDescriptor, SIGKILL, nullptr, 0);
-  }
-
-  void Remove(int pidDescriptor) {
-    std::lock_guard lock(mutex_);
-    std::erase(descriptors_, pidDescriptor);
-  }
-
-  void KillAll() noexcept {
-    std::lock_guard lock(mutex_);
-    for (const int descriptor : descriptors_) ::pidfd_send_signal(descriptor, SIGKILL, nullptr, 0);
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<int> descriptors_;
-};
 
 class SpawnSetup {
  public:
@@ -148,12 +116,12 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     ::waitpid(pid_, nullptr, 0);
     ThrowError(openError, "cannot follow the child process of " + program);
   }
-  ChildRegistry::Instance().Add(pidDescriptor_);
+  RegisterChild(pidDescriptor_);
 }
 
 Child::~Child() {
   if (pidDescriptor_ < 0) return;
-  ChildRegistry::Instance().Remove(pidDescriptor_);
+  UnregisterChild(pidDescriptor_);
   if (!reaped_) {
     ::pidfd_send_signal(pidDescriptor_, SIGKILL, nullptr, 0);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
@@ -196,11 +164,12 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
 }
 
 void Child::Detach() {
-  ChildRegistry::Instance().Remove(pidDescriptor_);
+  UnregisterChild(pidDescriptor_);
   ::close(pidDescriptor_);
   pidDescriptor_ = -1;
 }
 
-void StopAllChildren() noexcept { ChildRegistry::Instance().KillAll(); }
+// A process descriptor never names another process, even after the child ended.
+void KillChild(NativeHandle child) noexcept { ::pidfd_send_signal(child, SIGKILL, nullptr, 0); }
 
 }  // namespace kelvane::platform

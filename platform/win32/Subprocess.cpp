@@ -3,12 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
+#include "platform/ChildRegistry.h"
 #include "platform/CommandLine.h"
-#include "platform/Interrupt.h"
 #include "platform/win32/Utf8.h"
 
 namespace kelvane::platform {
@@ -17,36 +16,6 @@ namespace {
 [[noreturn]] void ThrowLastError(const std::string& what) {
   throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
 }
-
-// The children that are still running, so that an interruption can stop them.
-class ChildRegistry {
- public:
-  static ChildRegistry& Instance() {
-    static ChildRegistry registry;
-    return registry;
-  }
-
-  void Add(HANDLE process) {
-    std::lock_guard lock(mutex_);
-    processes_.push_back(process);
-    // An interruption that came before the child was listed must stop it too.
-    if (InterruptSignal() != 0) ::TerminateProcess(process, 1);
-  }
-
-  void Remove(HANDLE process) {
-    std::lock_guard lock(mutex_);
-    std::erase(processes_, process);
-  }
-
-  void KillAll() noexcept {
-    std::lock_guard lock(mutex_);
-    for (const HANDLE process : processes_) ::TerminateProcess(process, 1);
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<HANDLE> processes_;
-};
 
 class OwnedHandle {
  public:
@@ -156,12 +125,12 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   }
   ::CloseHandle(started.hThread);
   process_ = started.hProcess;
-  ChildRegistry::Instance().Add(process_);
+  RegisterChild(process_);
 }
 
 Child::~Child() {
   if (process_ == nullptr) return;
-  ChildRegistry::Instance().Remove(process_);
+  UnregisterChild(process_);
   if (!reaped_) {
     ::TerminateProcess(process_, 1);
     ::WaitForSingleObject(process_, INFINITE);
@@ -198,11 +167,11 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
 }
 
 void Child::Detach() {
-  ChildRegistry::Instance().Remove(process_);
+  UnregisterChild(process_);
   ::CloseHandle(process_);
   process_ = nullptr;
 }
 
-void StopAllChildren() noexcept { ChildRegistry::Instance().KillAll(); }
+void KillChild(NativeHandle child) noexcept { ::TerminateProcess(child, 1); }
 
 }  // namespace kelvane::platform
