@@ -60,7 +60,7 @@ std::int32_t Program::CheckMultipleFiles(std::uint8_t mode, const std::vector<st
       progress.FileDone();
     });
   }
-  if (const int signal = platform::InterruptSignal()) throw platform::Interrupted{signal};
+  platform::ThrowIfInterrupted();
   const auto elapsed = std::chrono::steady_clock::now() - start;
 
   WriteLine("\nFake: " + std::to_string(fakeCount) + ", Fail: " + std::to_string(failCount) +

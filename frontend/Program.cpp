@@ -1,6 +1,7 @@
 #include "frontend/Program.h"
 
 #include "Version.h"
+#include "frontend/AsciiCase.h"
 #include "frontend/Mp3Collection.h"
 #include "frontend/Report.h"
 #include "frontend/UsageText.h"
@@ -13,8 +14,7 @@ namespace {
 bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
   if (text.size() != lowerCase.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerCase[i]) return false;
+    if (AsciiLower(text[i]) != lowerCase[i]) return false;
   }
   return true;
 }

@@ -8,7 +8,7 @@ std::int32_t Program::CheckSingleFile(const std::string& path) {
   std::int32_t sampleRate = -1;
   std::int32_t bitRate = -1;
   const std::int32_t frequency = Mp3Analyzer::GetFrequency(path, sampleRate, bitRate);
-  if (const int signal = platform::InterruptSignal()) throw platform::Interrupted{signal};
+  platform::ThrowIfInterrupted();
 
   std::int32_t realRate = -1;
   MatchState matched = MatchState::kAbsent;

@@ -2,6 +2,12 @@
 
 namespace kelvane::platform {
 
+std::string JoinPath(const std::string& folder, const std::string& relative) {
+  const bool endsWithSeparator =
+      !folder.empty() && (folder.back() == kPathSeparator || folder.back() == '/');
+  return endsWithSeparator ? folder + relative : folder + kPathSeparator + relative;
+}
+
 std::string ReadWholeFile(const std::string& path) {
   InputFile file(path);
   std::string content;

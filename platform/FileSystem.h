@@ -13,6 +13,10 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
+// The folder joined with a relative path, a separator inserted only when the folder does not
+// end in one.
+std::string JoinPath(const std::string& folder, const std::string& relative);
+
 // The per-user temporary folder, ending in a separator.
 std::string TemporaryFolder();
 

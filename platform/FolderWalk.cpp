@@ -8,25 +8,17 @@
 namespace kelvane::platform {
 namespace {
 
-bool EndsWithSeparator(const std::string& path) {
-  return !path.empty() && (path.back() == kPathSeparator || path.back() == '/');
-}
-
 void Walk(const std::string& root, const std::string& relative,
           const std::function<void(const std::string&)>& onFile,
           const std::function<void(const std::string&, const std::string&)>& onError) {
-  const std::string path =
-      relative.empty()
-          ? root
-          : root + (EndsWithSeparator(root) ? "" : std::string(1, kPathSeparator)) + relative;
+  const std::string path = relative.empty() ? root : JoinPath(root, relative);
   std::vector<FolderEntry> entries;
   std::string reason;
   if (!ListFolder(path, entries, reason)) onError(path, reason);
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& entry : entries) {
-    const std::string child =
-        relative.empty() ? entry.name : relative + kPathSeparator + entry.name;
+    const std::string child = relative.empty() ? entry.name : JoinPath(relative, entry.name);
     if (entry.isFolder) {
       Walk(root, child, onFile, onError);
     } else {

@@ -13,6 +13,10 @@ std::atomic<int> interruptSignal{0};
 
 int InterruptSignal() { return interruptSignal.load(); }
 
+void ThrowIfInterrupted() {
+  if (const int signal = InterruptSignal()) throw Interrupted{signal};
+}
+
 void RequestInterrupt(int signal) {
   int none = 0;
   interruptSignal.compare_exchange_strong(none, signal);

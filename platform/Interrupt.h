@@ -22,6 +22,9 @@ class InterruptWatch {
 // The signal number of the interruption, or 0 while there was none.
 int InterruptSignal();
 
+// Throws Interrupted once the program has been interrupted.
+void ThrowIfInterrupted();
+
 // Records an interruption and stops the running child processes.
 void RequestInterrupt(int signal);
 

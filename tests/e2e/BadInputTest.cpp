@@ -38,10 +38,7 @@ TEST_P(BadInputTest, GivesItsCodeOrASoundResultAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInputTest, testing::ValuesIn(kBadFiles),
                          [](const testing::TestParamInfo<BadFile>& file) {
-                           std::string name =
-                               file.param.fixture.substr(0, file.param.fixture.find('.'));
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
+                           return test::FixtureTestName(file.param.fixture);
                          });
 
 TEST(BadInputBatch, ChecksEveryOtherFileOfTheFolder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -38,6 +39,13 @@ class Kelvane {
 inline std::string Fixture(const std::string& name) {
   const char* folder = std::getenv("KELVANE_FIXTURES");
   return std::string(folder != nullptr ? folder : "fixtures") + "/" + name;
+}
+
+// A test name made from a fixture's file name: "genuine-128.mp3" gives "genuine_128".
+inline std::string FixtureTestName(const std::string& fixture) {
+  std::string name = fixture.substr(0, fixture.find('.'));
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
 }
 
 }  // namespace kelvane::test

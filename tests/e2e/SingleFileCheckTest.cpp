@@ -46,9 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"text.mp3", "-1,-4,-1,null", 2, "-4 (0xFFFFFFFC)"},
         FileCase{"random.mp3", "-1,-4,-1,null", 2, "-4 (0xFFFFFFFC)"}),
     [](const testing::TestParamInfo<FileCase>& param) {
-      std::string name = param.param.fixture.substr(0, param.param.fixture.find('.'));
-      std::replace(name.begin(), name.end(), '-', '_');
-      return name;
+      return test::FixtureTestName(param.param.fixture);
     });
 
 class OddNameTest : public testing::TestWithParam<std::string> {};
