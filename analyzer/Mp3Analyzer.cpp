@@ -18,7 +18,7 @@ AnalyzerState Initialize() {
   const std::string temporaryFolder = platform::TemporaryFolder();
   AnalyzerState state{ToolPaths::Under(temporaryFolder), {}};
   state.measurement = {state.paths.tool, temporaryFolder};
-  ProvisionTool(state.paths, Resource::ffmpeg());
+  ProvisionTool(state.paths, Resource::ffmpeg(), Resource::ffmpegStamp());
   return state;
 }
 

@@ -6,11 +6,15 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "analyzer/ErrorCodes.h"
 #include "analyzer/SpectrumPicture.h"
 #include "analyzer/StreamLine.h"
+#include "analyzer/ToolProvisioning.h"
+#include "platform/CheckedInput.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
@@ -72,14 +76,31 @@ std::int32_t RowToFrequency(std::int32_t row, std::int32_t sampleRate) {
                                std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t RenderAndRead(const std::string& toolPath, const std::string& path,
-                           const std::string& workFolder, std::int32_t& sampleRate,
-                           std::int32_t& bitRate) {
+// The tool reads the file that the check opened. On POSIX it gets the open descriptor, so the
+// file's name never reaches the tool's log. On Windows it opens the name while the check holds
+// the file open against any change; "file:" keeps a name such as pipe:0.mp3 from being taken
+// for another kind of input.
+std::vector<std::string> InputArguments(const std::string& path) {
+#ifdef _WIN32
+  return {"-i", "file:" + path};
+#else
+  (void)path;
+  return {"-fd", std::to_string(platform::kInheritedInputDescriptor), "-i", "fd:"};
+#endif
+}
+
+std::int32_t RenderAndRead(const std::string& toolPath, const platform::CheckedInput& input,
+                           const std::string& path, const std::string& workFolder,
+                           std::int32_t& sampleRate, std::int32_t& bitRate) {
   const std::string picture = workFolder + "1.bmp";
-  // "file:" keeps a name such as pipe:0.mp3 from being taken for another kind of input.
-  platform::Child tool(
-      toolPath, {"-y", "-i", "file:" + path, "-filter_complex", std::string(kFilterGraph), picture},
-      platform::Capture::kError);
+  std::vector<std::string> arguments{"-y"};
+  for (std::string& argument : InputArguments(path)) arguments.push_back(std::move(argument));
+  // "-update 1" writes the one picture under its name as it is: a '%' in the temporary folder's
+  // path is not a pattern.
+  arguments.insert(arguments.end(),
+                   {"-filter_complex", std::string(kFilterGraph), "-update", "1", picture});
+  platform::Child tool(toolPath, arguments, platform::Capture::kError,
+                       {.input = input.handle(), .withoutVariables = kToolOwnVariables});
   // The error output is read while the tool is waited for, and then to its end: a slow tool is
   // waited for without a limit, until it closes its error output.
   std::string text;
@@ -101,7 +122,10 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
                                     std::int32_t& sampleRate, std::int32_t& bitRate) {
   sampleRate = -1;
   bitRate = -1;
-  if (!platform::IsFile(path)) return error::kInputFileNotFound;
+  const platform::CheckedInput input(path);
+  if (input.state() == platform::CheckedInput::State::kMissing) return error::kInputFileNotFound;
+  // The tool could not have read it either.
+  if (input.state() == platform::CheckedInput::State::kUnreadable) return error::kInputFileError;
 
   std::string workFolder;
   try {
@@ -114,7 +138,7 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
   const RemovedWhenDone removal(workFolder);
 
   try {
-    return RenderAndRead(setup.tool, path, workFolder, sampleRate, bitRate);
+    return RenderAndRead(setup.tool, input, path, workFolder, sampleRate, bitRate);
   } catch (const std::exception& failure) {
     DescribeFailure(failure, path);
     return error::kGenerateSpectrumFailed;

@@ -1,6 +1,7 @@
 #include "analyzer/StreamLine.h"
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -8,6 +9,7 @@ namespace kelvane {
 namespace {
 
 constexpr std::string_view kStreamLinePrefix = "  Stream #0";
+constexpr std::string_view kInputLinePrefix = "Input #0";
 constexpr std::size_t kSampleRateWidth = 6;  // a blank and five digits
 constexpr std::size_t kBitRateWidth = 4;     // a blank and three digits
 
@@ -19,17 +21,31 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// The first non-empty line that begins with the stream prefix. Lines end in LF; a CR before it
-// belongs to the terminator.
-std::string_view FindStreamLine(std::string_view text) {
+// The first non-empty line that begins with the prefix, and the text after it. Lines end in LF;
+// a CR before it belongs to the terminator.
+struct FoundLine {
+  std::string_view line;
+  std::string_view rest;
+};
+
+std::optional<FoundLine> FindLine(std::string_view text, std::string_view prefix) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.starts_with(kStreamLinePrefix)) return line;
+    if (line.starts_with(prefix)) return FoundLine{line, text};
   }
-  return {};
+  return std::nullopt;
+}
+
+// FFmpeg describes its input's streams after the line that names the input. What it prints
+// before that line (warnings about a damaged tag, say) can repeat text from the file, so a stream
+// line there is not taken.
+std::string_view FindStreamLine(std::string_view text) {
+  if (const std::optional<FoundLine> input = FindLine(text, kInputLinePrefix)) text = input->rest;
+  const std::optional<FoundLine> stream = FindLine(text, kStreamLinePrefix);
+  return stream ? stream->line : std::string_view{};
 }
 
 std::vector<std::string_view> SplitAtCommas(std::string_view line) {

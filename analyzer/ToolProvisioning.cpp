@@ -42,6 +42,13 @@ void EnsurePrivateFolder(const std::string& path) {
   RequireSafe(path, platform::EntryKind::kFolder);
 }
 
+// A stamp that names another image: the tool is another build's. No stamp: placed by hand.
+bool WrittenByAnotherBuild(const ToolPaths& paths, std::string_view stamp) {
+  if (!platform::EntryExists(paths.stamp)) return false;
+  RequireSafe(paths.stamp, platform::EntryKind::kFile);
+  return platform::ReadWholeFile(paths.stamp) != stamp;
+}
+
 }  // namespace
 
 ToolPaths ToolPaths::Under(const std::string& temporaryFolder) {
@@ -51,6 +58,7 @@ ToolPaths ToolPaths::Under(const std::string& temporaryFolder) {
   paths.toolFolder = paths.companyFolder + separator + "ffmpeg";
   paths.tool = paths.toolFolder + separator + "ffmpeg" + std::string(kExecutableSuffix);
   paths.versionCache = paths.toolFolder + separator + "ffmpeg.ver";
+  paths.stamp = paths.toolFolder + separator + "ffmpeg.stamp";
   return paths;
 }
 
@@ -58,15 +66,22 @@ UnsafeToolFolder::UnsafeToolFolder(const std::string& path, const std::string& r
     : std::runtime_error("refusing to use " + path + ": " + reason +
                          "; set TMPDIR to a private folder") {}
 
-void ProvisionTool(const ToolPaths& paths, std::span<const std::uint8_t> image) {
+void ProvisionTool(const ToolPaths& paths, std::span<const std::uint8_t> image,
+                   std::string_view stamp) {
   EnsurePrivateFolder(paths.companyFolder);
   EnsurePrivateFolder(paths.toolFolder);
   if (platform::EntryExists(paths.tool)) {
     RequireSafe(paths.tool, platform::EntryKind::kFile);
-    return;
+    if (!WrittenByAnotherBuild(paths, stamp)) return;
+    // The old cache describes the old tool; until the new one has answered there is none.
+    platform::RemoveFile(paths.versionCache);
   }
   platform::WriteFileAtomically(paths.tool, image, platform::FileMode::kPrivateExecutable);
   QueryToolVersion(paths, true);
+  // Written last: a run stopped before this point leaves the old stamp, and the next run writes
+  // the tool again.
+  platform::WriteFileAtomically(paths.stamp, AsBytes(std::string(stamp)),
+                                platform::FileMode::kPrivate);
 }
 
 std::string QueryToolVersion(const ToolPaths& paths, bool force) {
@@ -74,7 +89,8 @@ std::string QueryToolVersion(const ToolPaths& paths, bool force) {
     RequireSafe(paths.versionCache, platform::EntryKind::kFile);
     return platform::ReadWholeFile(paths.versionCache);
   }
-  platform::Child tool(paths.tool, {"-version"}, platform::Capture::kOutput);
+  platform::Child tool(paths.tool, {"-version"}, platform::Capture::kOutput,
+                       {.withoutVariables = kToolOwnVariables});
   const std::optional<std::string> line = tool.CapturedOutput().ReadLine();
   // The rest of the output is not needed; the tool finishes on its own.
   tool.CapturedOutput().Close();

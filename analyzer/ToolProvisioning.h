@@ -4,8 +4,15 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kelvane {
+
+// FFmpeg's own environment variables (a report file, log colours, data folders), which would
+// change what it writes: the tool never gets them.
+inline const std::vector<std::string_view> kToolOwnVariables = {"FFREPORT", "AV_LOG_", "FFMPEG_",
+                                                                "AVCONV_"};
 
 // Where the FFmpeg executable and its version cache live under a temporary folder.
 struct ToolPaths {
@@ -13,6 +20,7 @@ struct ToolPaths {
   std::string toolFolder;     // ... + "/ffmpeg"
   std::string tool;           // ... + "/ffmpeg" (".exe" on Windows)
   std::string versionCache;   // ... + "/ffmpeg.ver"
+  std::string stamp;          // ... + "/ffmpeg.stamp": which build's image the tool is
 
   static ToolPaths Under(const std::string& temporaryFolder);
 };
@@ -23,10 +31,13 @@ class UnsafeToolFolder : public std::runtime_error {
   UnsafeToolFolder(const std::string& path, const std::string& reason);
 };
 
-// Makes sure the tool stands at paths.tool: an existing tool is used as it is (after the safety
-// checks); a missing one is written from the image, and the version cache is written anew.
+// Makes sure the tool stands at paths.tool. A missing one is written from the image, with its
+// version cache and the image's stamp. An existing one is used as it is (after the safety
+// checks), unless its stamp names another image: a tool that another build of the program wrote
+// is replaced, with its cache. A tool without a stamp was placed by hand and is kept.
 // Throws UnsafeToolFolder, or std::system_error when the folders or the tool cannot be written.
-void ProvisionTool(const ToolPaths& paths, std::span<const std::uint8_t> image);
+void ProvisionTool(const ToolPaths& paths, std::span<const std::uint8_t> image,
+                   std::string_view stamp);
 
 // The tool's version text: "v" and the digits and points of its version line, or "Unknown".
 // Reads the cache unless `force` is set or the cache is missing; otherwise asks the tool and

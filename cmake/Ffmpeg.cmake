@@ -43,13 +43,19 @@ if(NOT KELVANE_FFMPEG_SOURCE)
     "FFmpeg 7.1 source tree or tarball to build the embedded FFmpeg from" FORCE)
 endif()
 
+# The patch series is applied to a copy of the release, never to the tree that was named.
 if(IS_DIRECTORY "${KELVANE_FFMPEG_SOURCE}")
-  set(source_args SOURCE_DIR "${KELVANE_FFMPEG_SOURCE}")
+  set(source_args DOWNLOAD_COMMAND ${CMAKE_COMMAND} -E copy_directory "${KELVANE_FFMPEG_SOURCE}"
+    <SOURCE_DIR>)
 else()
   set(source_args URL "${KELVANE_FFMPEG_SOURCE}" DOWNLOAD_EXTRACT_TIMESTAMP ON)
 endif()
+set(patch_folder ${CMAKE_CURRENT_LIST_DIR}/../resources/ffmpeg-patches)
+file(GLOB patch_files ${patch_folder}/*.patch)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_files})
 
-# Only the components a check uses: the file protocol, the MP3 demuxer and decoders, the
+# Only the components a check uses: the file and descriptor protocols, the MPEG audio demuxer
+# with the decoders of Layers I, II and III, the
 # spectrum picture filter with the grey conversion, and the BMP encoder with the image muxer.
 # FFmpeg's own optimisation (-O3) is kept: no other build measured faster (docs/performance.md).
 # bench/run builds its variants from the same list.
@@ -68,6 +74,7 @@ find_program(MAKE_PROGRAM NAMES make gmake REQUIRED)
 ExternalProject_Add(ffmpeg
   ${source_args}
   PREFIX ${CMAKE_BINARY_DIR}/ffmpeg
+  PATCH_COMMAND ${CMAKE_COMMAND} -DPATCHES=${patch_folder} -P ${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake
   CONFIGURE_COMMAND <SOURCE_DIR>/configure ${KELVANE_FFMPEG_CONFIGURE_FLAGS}
   BUILD_COMMAND ${MAKE_PROGRAM} -j${cores} ${executable}
   INSTALL_COMMAND ""

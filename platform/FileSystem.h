@@ -30,6 +30,10 @@ bool CreatePrivateFolder(const std::string& path);
 // Removes a folder and everything in it without following symbolic links; errors are ignored.
 void RemoveTree(const std::string& path) noexcept;
 
+// Removes a file (a link itself, not what it points to); a missing file is fine. Throws
+// std::system_error for any other failure.
+void RemoveFile(const std::string& path);
+
 // Why a path of the program's own that already exists is not safe to trust (another user owns it,
 // others may write to it, or it is a symbolic link or not of the expected kind); nothing when it
 // is safe. Throws std::system_error when the path cannot be examined.

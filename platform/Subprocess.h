@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvane::platform {
@@ -43,12 +44,26 @@ class InputPipe {
 // standard input is always the null device.
 enum class Capture { kOutput, kError };
 
+// The child's descriptor for ChildSetup::input on POSIX.
+inline constexpr int kInheritedInputDescriptor = 3;
+
+// What a child gets besides its arguments.
+struct ChildSetup {
+  // An open file that the child reads: on POSIX its descriptor kInheritedInputDescriptor; on
+  // Windows it is not passed (the child opens the file by name while the caller holds it open).
+  NativeHandle input = kNoHandle;
+  // The child's environment is the program's without the variables whose names begin with one
+  // of these.
+  std::vector<std::string_view> withoutVariables;
+};
+
 // A child process, started without a command shell. If it is still running when the object
 // goes, it is killed and reaped, unless it was detached.
 class Child {
  public:
   // Throws std::system_error when the program cannot be started.
-  Child(const std::string& program, const std::vector<std::string>& arguments, Capture capture);
+  Child(const std::string& program, const std::vector<std::string>& arguments, Capture capture,
+        const ChildSetup& setup = {});
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

@@ -83,6 +83,10 @@ void RemoveTree(const std::string& path) noexcept {
   std::filesystem::remove_all(std::filesystem::path(path), ignored);
 }
 
+void RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno("cannot remove " + path);
+}
+
 std::optional<std::string> UnsafeOwnEntry(const std::string& path, EntryKind kind) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) ThrowErrno("cannot examine " + path);

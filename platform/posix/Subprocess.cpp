@@ -41,12 +41,19 @@ class SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-  // The child reads the null device, writes the captured stream into the pipe, inherits no other
-  // descriptor, and starts with the signals the program blocks or ignores back at their defaults.
-  void Prepare(int pipeWriter, int capturedStream) {
+  // The child reads the null device, writes the captured stream into the pipe, gets the input
+  // file (if any) as its descriptor 3, inherits no other descriptor, and starts with the signals
+  // the program blocks or ignores back at their defaults. Both descriptors given lie above the
+  // ones the actions set, so that no action overwrites one before it is passed on.
+  void Prepare(int pipeWriter, int capturedStream, int input) {
     ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions_, pipeWriter, capturedStream);
-    ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+    int firstClosed = STDERR_FILENO + 1;
+    if (input >= 0) {
+      ::posix_spawn_file_actions_adddup2(&actions_, input, kInheritedInputDescriptor);
+      firstClosed = kInheritedInputDescriptor + 1;
+    }
+    ::posix_spawn_file_actions_addclosefrom_np(&actions_, firstClosed);
     sigset_t none;
     sigemptyset(&none);
     ::posix_spawnattr_setsigmask(&attributes_, &none);
@@ -64,6 +71,38 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attributes_;
 };
+
+// A close-on-exec copy of a descriptor above those that the child's set-up assigns.
+class HighCopy {
+ public:
+  explicit HighCopy(int descriptor)
+      : descriptor_(descriptor < 0 ? -1 : ::fcntl(descriptor, F_DUPFD_CLOEXEC, kLowest)) {
+    if (descriptor >= 0 && descriptor_ < 0) ThrowError(errno, "cannot pass a file to a child");
+  }
+  ~HighCopy() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  HighCopy(const HighCopy&) = delete;
+  HighCopy& operator=(const HighCopy&) = delete;
+  int get() const { return descriptor_; }
+
+ private:
+  static constexpr int kLowest = kInheritedInputDescriptor + 1;
+  int descriptor_;
+};
+
+// The program's environment without the variables whose names begin with one of the prefixes.
+std::vector<char*> EnvironmentWithout(const std::vector<std::string_view>& prefixes) {
+  std::vector<char*> kept;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    const auto named = [name](std::string_view prefix) { return name.starts_with(prefix); };
+    if (std::none_of(prefixes.begin(), prefixes.end(), named)) kept.push_back(*entry);
+  }
+  kept.push_back(nullptr);
+  return kept;
+}
 
 int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -91,22 +130,26 @@ InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
   }
 }
 
-Child::Child(const std::string& program, const std::vector<std::string>& arguments,
-             Capture capture) {
+Child::Child(const std::string& program, const std::vector<std::string>& arguments, Capture capture,
+             const ChildSetup& setup) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) ThrowError(errno, "cannot create a pipe");
   captured_ = InputPipe(pipeEnds[0]);
+  const HighCopy pipeWriter(pipeEnds[1]);
+  ::close(pipeEnds[1]);
+  const HighCopy input(setup.input);
 
-  SpawnSetup setup;
-  setup.Prepare(pipeEnds[1], capture == Capture::kOutput ? STDOUT_FILENO : STDERR_FILENO);
+  SpawnSetup spawn;
+  spawn.Prepare(pipeWriter.get(), capture == Capture::kOutput ? STDOUT_FILENO : STDERR_FILENO,
+                input.get());
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> environment = EnvironmentWithout(setup.withoutVariables);
 
-  const int error = ::posix_spawn(&pid_, program.c_str(), setup.actions(), setup.attributes(),
-                                  argv.data(), environ);
-  ::close(pipeEnds[1]);
+  const int error = ::posix_spawn(&pid_, program.c_str(), spawn.actions(), spawn.attributes(),
+                                  argv.data(), environment.data());
   if (error != 0) ThrowError(error, "cannot start " + program);
 
   pidDescriptor_ = ::pidfd_open(pid_, 0);

@@ -65,6 +65,15 @@ void RemoveTree(const std::string& path) noexcept {
   std::filesystem::remove_all(std::filesystem::path(Widen(path)), ignored);
 }
 
+void RemoveFile(const std::string& path) {
+  if (!::DeleteFileW(Widen(path).c_str())) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    throw std::system_error(static_cast<int>(error), std::system_category(),
+                            "cannot remove " + path);
+  }
+}
+
 // The temporary folder on Windows is the user's own (under the user's profile), so the checks
 // against entries planted by other users, needed in a shared /tmp, are left out here.
 std::optional<std::string> UnsafeOwnEntry(const std::string&, EntryKind) { return std::nullopt; }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <system_error>
 #include <utility>
 
@@ -72,6 +73,30 @@ class InheritedHandles {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// The program's environment block without the variables whose names begin with one of the
+// prefixes (compared without case, as Windows compares variable names).
+std::wstring EnvironmentWithout(const std::vector<std::string_view>& prefixes) {
+  std::wstring block;
+  wchar_t* const strings = ::GetEnvironmentStringsW();
+  if (strings == nullptr) ThrowLastError("cannot read the environment");
+  for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    const std::wstring_view variable(entry);
+    const auto named = [variable](std::string_view prefix) {
+      const std::wstring wide = Widen(prefix);
+      return variable.size() >= wide.size() &&
+             ::CompareStringOrdinal(variable.data(), static_cast<int>(wide.size()), wide.data(),
+                                    static_cast<int>(wide.size()), TRUE) == CSTR_EQUAL;
+    };
+    if (std::none_of(prefixes.begin(), prefixes.end(), named)) {
+      block.append(variable);
+      block.push_back(L'\0');
+    }
+  }
+  ::FreeEnvironmentStringsW(strings);
+  block.push_back(L'\0');
+  return block;
+}
+
 }  // namespace
 
 void InputPipe::Close() {
@@ -90,8 +115,8 @@ InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
   return ReadResult::kMore;
 }
 
-Child::Child(const std::string& program, const std::vector<std::string>& arguments,
-             Capture capture) {
+Child::Child(const std::string& program, const std::vector<std::string>& arguments, Capture capture,
+             const ChildSetup& setup) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   OwnedHandle readEnd;
   OwnedHandle writeEnd;
@@ -117,10 +142,11 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   std::vector<std::string> commandLine{program};
   commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
   std::wstring line = Widen(QuoteWindowsCommandLine(commandLine));
+  std::wstring environment = EnvironmentWithout(setup.withoutVariables);
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE,
-                        EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                        &started)) {
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), nullptr, &startup.StartupInfo, &started)) {
     ThrowLastError("cannot start " + program);
   }
   ::CloseHandle(started.hThread);

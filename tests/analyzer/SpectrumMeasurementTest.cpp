@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
+#include <span>
 
 #include "analyzer/ErrorCodes.h"
 #include "analyzer/SpectrumMeasurement.h"
@@ -40,7 +42,7 @@ class MeasureCutoffFrequencyTest : public testing::Test {
                const std::string& tail = "exit 0") {
     std::string body = "printf '%s\\n' \"$@\" > '" + folder / "arguments" + "'\n";
     body += "printf '%s\\n' '" + errorOutput + "' >&2\n";
-    if (!picture.empty()) body += "cp '" + folder / picture + "' \"$6\"\n";
+    if (!picture.empty()) body += "cp '" + folder / picture + "' \"$picture\"\n";
     test::WriteTextFile(setup.tool, test::StandInScript(body + tail), true);
   }
 
@@ -69,19 +71,60 @@ TEST_F(MeasureCutoffFrequencyTest, ConvertsTheCutoffRowToHertz) {
   EXPECT_EQ(printed, "");
 }
 
-TEST_F(MeasureCutoffFrequencyTest, PassesTheInputAsAFileUrlAndThePictureInAPrivateFolder) {
+// The tool gets the checked file open as its descriptor 3, never its name, and the picture path
+// as it is, to be written in a private folder.
+TEST_F(MeasureCutoffFrequencyTest, PassesTheOpenInputAndThePicturePath) {
   UseTool(kStreamLine, "cutoff-1672.bmp",
-          "stat -c %a \"$(dirname \"$6\")\" >> '" + folder / "arguments" + "'; cat >> '" +
+          "stat -c %a \"$(dirname \"$picture\")\" >> '" + folder / "arguments" + "'; cat <&3 >> '" +
               folder / "arguments" + "'");
   const std::string odd = folder / "pipe:0 \"a\",b.mp3";
-  test::WriteTextFile(odd, "audio");
+  test::WriteTextFile(odd, "audio of the odd file");
   Measure(odd);
   const std::string arguments = test::ReadTextFile(folder / "arguments");
   const std::regex expected(
-      "-y\n-i\nfile:" + std::regex_replace(odd, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-      "\n-filter_complex\nshowspectrumpic=s=60x2205:legend=0,format=gray\n" + temporary +
-      "kel_[a-z0-5]{8}\\.[a-z0-5]{3}/1\\.bmp\n700\n");
+      "-y\n-fd\n3\n-i\nfd:\n-filter_complex\nshowspectrumpic=s=60x2205:legend=0,format=gray\n"
+      "-update\n1\n" +
+      temporary + "kel_[a-z0-5]{8}\\.[a-z0-5]{3}/1\\.bmp\n700\naudio of the odd file");
   EXPECT_TRUE(std::regex_match(arguments, expected)) << arguments;
+}
+
+// FFmpeg's own variables would make it write a report file or change its log; the rest of the
+// environment reaches the tool.
+TEST_F(MeasureCutoffFrequencyTest, LeavesFfmpegsOwnVariablesOut) {
+  UseTool(kStreamLine, "cutoff-1672.bmp", "env > '" + folder / "environment" + "'");
+  const char* variables[] = {
+      "FFREPORT",       "AV_LOG_FORCE_COLOR", "AV_LOG_FORCE_256COLOR", "AV_LOG_FORCE_NOCOLOR",
+      "FFMPEG_DATADIR", "AVCONV_DATADIR",     "KELVANE_KEPT"};
+  for (const char* name : variables) ::setenv(name, "1", 1);
+  EXPECT_EQ(Measure(input), 16720);
+  for (const char* name : variables) ::unsetenv(name);
+  const std::string environment = test::ReadTextFile(folder / "environment");
+  EXPECT_NE(environment.find("\nKELVANE_KEPT=1\n"), std::string::npos);
+  EXPECT_NE(environment.find("\nPATH="), std::string::npos);
+  for (const std::string_view name : std::span(variables).first(6)) {
+    EXPECT_EQ(environment.find(std::string(name) + "="), std::string::npos) << name;
+  }
+}
+
+// What stands at the path is opened once, without blocking, and must be a regular file.
+TEST_F(MeasureCutoffFrequencyTest, ReportsAnythingButARegularFileAsMissing) {
+  UseTool(kStreamLine, "cutoff-1672.bmp");
+  const std::string fifo = folder / "fifo.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  // As a link to /dev/stderr would be when the error output is a pipe.
+  std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(pipeEnds[0]),
+                                  folder / "pipe.mp3");
+  std::filesystem::create_symlink("/dev/zero", folder / "zero.mp3");
+  std::filesystem::create_directory(folder / "folder.mp3");
+  std::filesystem::create_symlink(input, folder / "link.mp3");
+  for (const char* name : {"fifo.mp3", "pipe.mp3", "zero.mp3", "folder.mp3", "missing.mp3"}) {
+    EXPECT_EQ(Measure(folder / name), error::kInputFileNotFound) << name;
+  }
+  EXPECT_EQ(Measure(folder / "link.mp3"), 16720);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
 }
 
 TEST_F(MeasureCutoffFrequencyTest, ScalesTheFrequencyToOtherSampleRates) {
@@ -143,7 +186,8 @@ TEST_F(MeasureCutoffFrequencyTest, DescribesAStreamLineWithAShortHertzPiece) {
 }
 
 TEST_F(MeasureCutoffFrequencyTest, WaitsForASlowToolWithoutCheckingItsStatus) {
-  UseTool(kStreamLine, "", "sleep 3.3; cp '" + folder / "cutoff-1672.bmp" + "' \"$6\"; exit 1");
+  UseTool(kStreamLine, "",
+          "sleep 3.3; cp '" + folder / "cutoff-1672.bmp" + "' \"$picture\"; exit 1");
   EXPECT_EQ(Measure(input), 16720);
   UseTool(kStreamLine, "", "sleep 3.3; exit 1");
   EXPECT_EQ(Measure(input), error::kSpectrumFileNotFound);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "analyzer/StreamLine.h"
 
@@ -75,7 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
                    -1, -1},
         // Pieces are not trimmed: the characters counted start right after the comma.
         StreamCase{"  Stream #0:0: Audio: mp3,44100 Hz,128 kb/s\n", 44100, 128},
-        StreamCase{"  Stream #0:0: Audio: mp3,  44100 Hz,  128 kb/s\n", 4410, 12}));
+        StreamCase{"  Stream #0:0: Audio: mp3,  44100 Hz,  128 kb/s\n", 4410, 12},
+        // Before the line naming the input, FFmpeg may repeat text of the file's tags: a stream
+        // line there is not the input's.
+        StreamCase{"[id3v2 @ 0x1] Unknown attached picture mimetype: x\n"
+                   "  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s\n" +
+                       std::string(kRealOutput),
+                   44100, 128},
+        StreamCase{"  Stream #0:0: Audio: mp3, 32000 Hz, 96 kb/s\n"
+                   "Input #0, mp3, from 'fd:':\n"
+                   "  Stream #0:0: Audio: mp3, 48000 Hz, stereo, fltp, 320 kb/s\n",
+                   48000, 320}));
 
 TEST(ReadStreamParameters, FailsOnAHertzPieceTooShortForARate) {
   std::int32_t sampleRate = -1;

@@ -11,6 +11,8 @@
 namespace kelvane {
 namespace {
 
+constexpr std::string_view kStamp = "image-of-this-build";
+
 class ToolProvisioningTest : public testing::Test {
  protected:
   // A stand-in tool whose -version output begins with the line, and counts its runs.
@@ -23,8 +25,8 @@ class ToolProvisioningTest : public testing::Test {
     const std::string runs = test::ReadTextFile(folder / "runs");
     return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
   }
-  std::string Provision(const std::string& line) {
-    ProvisionTool(paths, ToolPrinting(line));
+  std::string Provision(const std::string& line, std::string_view stamp = kStamp) {
+    ProvisionTool(paths, ToolPrinting(line), stamp);
     return test::ReadTextFile(paths.versionCache);
   }
   // Runs of the detached version query finish on their own: wait for them to count.
@@ -46,15 +48,39 @@ TEST_F(ToolProvisioningTest, PlacesTheToolAndItsVersionOnFirstUse) {
   ASSERT_EQ(::stat(paths.toolFolder.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700U);
   EXPECT_EQ(test::FolderEntries(paths.toolFolder),
-            (std::vector<std::string>{"ffmpeg", "ffmpeg.ver"}));
+            (std::vector<std::string>{"ffmpeg", "ffmpeg.stamp", "ffmpeg.ver"}));
 }
 
-TEST_F(ToolProvisioningTest, UsesAnExistingToolUnchanged) {
+TEST_F(ToolProvisioningTest, UsesAnExistingToolOfThisBuildUnchanged) {
   Provision("ffmpeg version 7.1.5");
   WaitForRuns(1);
-  ProvisionTool(paths, ToolPrinting("ffmpeg version 9.9"));
+  EXPECT_EQ(test::ReadTextFile(paths.stamp), kStamp);
+  ProvisionTool(paths, ToolPrinting("ffmpeg version 9.9"), kStamp);
   EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
   EXPECT_EQ(Runs(), 1);
+}
+
+TEST_F(ToolProvisioningTest, KeepsAToolPlacedByHand) {
+  Provision("ffmpeg version 7.1.5");
+  WaitForRuns(1);
+  std::filesystem::remove(paths.stamp);
+  ProvisionTool(paths, ToolPrinting("ffmpeg version 9.9"), kStamp);
+  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
+  EXPECT_FALSE(std::filesystem::exists(paths.stamp));
+  EXPECT_EQ(Runs(), 1);
+}
+
+TEST_F(ToolProvisioningTest, ReplacesTheToolOfAnotherBuildWithItsCache) {
+  Provision("ffmpeg version 7.1.5", "image-of-an-older-build");
+  EXPECT_EQ(Provision("ffmpeg version 7.1.6"), "v7.1.6");
+  EXPECT_EQ(test::ReadTextFile(paths.stamp), kStamp);
+  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.6");
+  // A new tool that gives no version leaves no cache of the old one behind.
+  ProvisionTool(paths, test::Bytes(test::StandInScript("exit 0")), "image-of-a-newer-build");
+  EXPECT_FALSE(std::filesystem::exists(paths.versionCache));
+  EXPECT_EQ(test::ReadTextFile(paths.stamp), "image-of-a-newer-build");
+  EXPECT_EQ(test::FolderEntries(paths.toolFolder),
+            (std::vector<std::string>{"ffmpeg", "ffmpeg.stamp"}));
 }
 
 TEST_F(ToolProvisioningTest, ReadsTheCacheWithoutStartingTheTool) {
@@ -76,12 +102,12 @@ TEST_F(ToolProvisioningTest, WritesADeletedCacheAgain) {
 
 TEST_F(ToolProvisioningTest, GivesUnknownWithoutWritingTheCache) {
   for (const std::string first : {"ffmpeg  version 7.1", "FFmpeg version 7.1", "version 7.1"}) {
-    ProvisionTool(paths, ToolPrinting(first));
+    ProvisionTool(paths, ToolPrinting(first), kStamp);
     EXPECT_EQ(QueryToolVersion(paths, true), "Unknown") << first;
     EXPECT_FALSE(std::filesystem::exists(paths.versionCache)) << first;
     std::filesystem::remove(paths.tool);
   }
-  ProvisionTool(paths, test::Bytes(test::StandInScript("exit 0")));
+  ProvisionTool(paths, test::Bytes(test::StandInScript("exit 0")), kStamp);
   EXPECT_EQ(QueryToolVersion(paths, true), "Unknown");
 }
 
@@ -141,6 +167,14 @@ TEST_F(UnsafeToolFolderTest, RefusesALinkInPlaceOfTheCache) {
   test::WriteTextFile(folder / "planted.ver", "v6.6.6");
   std::filesystem::create_symlink(folder / "planted.ver", paths.versionCache);
   ExpectRefusal(paths.versionCache, "it is a symbolic link");
+}
+
+TEST_F(UnsafeToolFolderTest, RefusesALinkInPlaceOfTheStamp) {
+  Provision("ffmpeg version 7.1.5");
+  std::filesystem::remove(paths.stamp);
+  test::WriteTextFile(folder / "planted.stamp", "another build");
+  std::filesystem::create_symlink(folder / "planted.stamp", paths.stamp);
+  ExpectRefusal(paths.stamp, "it is a symbolic link");
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(BadInputRace, AFileThatGoesOrChangesBeforeItsCheckIsReportedMissing) {
                     "' && mkdir '" + folder / "3.mp3" +
                     "'\necho '  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s' >&2\n"
                     "cp '" +
-                    folder / "picture.bmp" + "' \"$6\"");
+                    folder / "picture.bmp" + "' \"$picture\"");
   const test::RunResult result = test::Run({"/usr/bin/taskset", "-c", "0", KELVANE_EXECUTABLE,
                                             folder / "1.mp3", folder / "2.mp3", folder / "3.mp3"},
                                            {.environment = {"TMPDIR=" + kelvane.temporary.path()}});

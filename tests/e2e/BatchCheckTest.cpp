@@ -181,7 +181,7 @@ TEST(BatchInterruption, StopsTheToolsRemovesTheWorkFoldersAndExitsWithTheSignal)
   for (const int signal : {SIGTERM, SIGINT}) {
     test::Kelvane kelvane;
     test::ScratchFolder record;
-    kelvane.PlaceTool("echo $$ >> '" + record / "pids" + "'; touch \"$6\"; exec sleep 30");
+    kelvane.PlaceTool("echo $$ >> '" + record / "pids" + "'; touch \"$picture\"; exec sleep 30");
     std::vector<std::string> args{KELVANE_EXECUTABLE};
     for (int i = 0; i < 20; ++i) args.push_back(test::Fixture("genuine-128.mp3"));
     test::Started batch(args, {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
@@ -201,7 +201,7 @@ TEST(BatchInterruption, StopsTheToolsRemovesTheWorkFoldersAndExitsWithTheSignal)
 TEST(SingleFileInterruption, StopsTheToolAndRemovesTheWorkFolder) {
   test::Kelvane kelvane;
   test::ScratchFolder record;
-  kelvane.PlaceTool("echo $$ > '" + record / "pid" + "'; touch \"$6\"; exec sleep 30");
+  kelvane.PlaceTool("echo $$ > '" + record / "pid" + "'; touch \"$picture\"; exec sleep 30");
   test::Started check({KELVANE_EXECUTABLE, test::Fixture("genuine-128.mp3")},
                       {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
   for (int i = 0; i < 500 && test::ReadTextFile(record / "pid").empty(); ++i) ::usleep(10000);

@@ -58,7 +58,7 @@ TEST(Paths, AFolderOfTenThousandFiles) {
   picture.Darken(1600, 60, 0);
   test::WriteTextFile(folder / "picture.bmp", picture.Encode());
   kelvane.PlaceTool("echo '  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s' >&2; cp '" +
-                    folder / "picture.bmp" + "' \"$6\"");
+                    folder / "picture.bmp" + "' \"$picture\"");
   std::filesystem::create_directory(folder / "many");
   test::WriteTextFile(folder / "many/0.mp3", "audio");
   for (int i = 1; i < 10000; ++i) {

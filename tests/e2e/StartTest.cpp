@@ -33,7 +33,8 @@ TEST(Start, FirstVersionQueryPlacesTheToolAndLaterOnesReadTheCache) {
   test::Kelvane kelvane;
   const std::string folder = kelvane.temporary / "Quillfen/ffmpeg/";
   kelvane.Run({"-v"});
-  EXPECT_EQ(test::FolderEntries(folder), (std::vector<std::string>{"ffmpeg", "ffmpeg.ver"}));
+  EXPECT_EQ(test::FolderEntries(folder),
+            (std::vector<std::string>{"ffmpeg", "ffmpeg.stamp", "ffmpeg.ver"}));
   EXPECT_EQ(test::ReadTextFile(folder + "ffmpeg.ver"), "v7.1.5");
 
   // A cache that says otherwise is believed: the tool is not asked again.

@@ -25,7 +25,7 @@ class ToolFaultTest : public testing::Test {
   // A stand-in that describes the stream and writes the picture after `before`.
   void UseTool(const std::string& before) {
     kelvane.PlaceTool(before + "\necho '" + std::string(kStreamLine) + "' >&2\ncp '" +
-                      folder / "picture.bmp" + "' \"$6\"");
+                      folder / "picture.bmp" + "' \"$picture\"");
   }
   test::RunResult Check(const std::vector<std::string>& files) { return kelvane.Run(files); }
   std::string Line(const std::string& path, const std::string& values) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Subprocess.h"
+
+namespace kelvane::platform {
+
+// The file a check reads, opened once and kept open for the whole check, so that what the tool
+// reads is the very file that was tested: a name that turns into another file, a pipe or a
+// device in the meantime changes nothing. Opening never blocks, never takes a controlling
+// terminal and never opens a device.
+class CheckedInput {
+ public:
+  enum class State {
+    kOpen,        // a regular file, open for reading
+    kMissing,     // nothing there, or not a regular file (a folder, pipe, socket or device)
+    kUnreadable,  // a regular file that cannot be opened for reading
+  };
+
+  explicit CheckedInput(const std::string& path);
+  ~CheckedInput();
+  CheckedInput(const CheckedInput&) = delete;
+  CheckedInput& operator=(const CheckedInput&) = delete;
+
+  State state() const { return state_; }
+  // The open file (POSIX: handed to the tool as a descriptor). kNoHandle unless kOpen.
+  NativeHandle handle() const { return handle_; }
+
+ private:
+  State state_ = State::kMissing;
+  NativeHandle handle_ = kNoHandle;
+};
+
+}  // namespace kelvane::platform

@@ -1,0 +1,57 @@
+#include "platform/CheckedInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kelvane::platform {
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens for reading the file that `located` (an O_PATH descriptor) names. Through /proc the very
+// file located is opened; without /proc the name is opened again and must give the same file.
+int ReopenForReading(int located, const std::string& path, const struct stat& status) {
+  constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  const int reopened = ::open(("/proc/self/fd/" + std::to_string(located)).c_str(), kFlags);
+  if (reopened >= 0 || errno != ENOENT) return reopened;
+  const int byName = ::open(path.c_str(), kFlags);
+  struct stat opened {};
+  if (byName >= 0 && (::fstat(byName, &opened) != 0 || !SameFile(opened, status))) {
+    ::close(byName);
+    errno = ENOENT;
+    return -1;
+  }
+  return byName;
+}
+
+}  // namespace
+
+CheckedInput::CheckedInput(const std::string& path) {
+  // O_PATH finds the file (following links, as a check of a link to a file should) without
+  // opening it, so a device or a pipe under the name is never opened.
+  const int located = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (located < 0) return;
+  struct stat status {};
+  if (::fstat(located, &status) == 0 && S_ISREG(status.st_mode)) {
+    handle_ = ReopenForReading(located, path, status);
+    if (handle_ >= 0) {
+      // The descriptor is the tool's to read in the ordinary, blocking way.
+      ::fcntl(handle_, F_SETFL, ::fcntl(handle_, F_GETFL) & ~O_NONBLOCK);
+      state_ = State::kOpen;
+    } else {
+      state_ = errno == ENOENT ? State::kMissing : State::kUnreadable;
+    }
+  }
+  ::close(located);
+}
+
+CheckedInput::~CheckedInput() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+}  // namespace kelvane::platform
