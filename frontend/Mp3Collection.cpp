@@ -17,7 +17,7 @@ bool HasMp3Extension(const std::string& name) {
   return true;
 }
 
-std::vector<std::string> CollectMp3Files(const std::string& folder) {
+std::vector<std::string> CollectMp3Files(const std::string& folder, std::size_t& skipped) {
   std::vector<std::string> files;
   platform::WalkFiles(
       folder,
@@ -25,7 +25,8 @@ std::vector<std::string> CollectMp3Files(const std::string& folder) {
         if (HasMp3Extension(relativePath))
           files.push_back(platform::JoinPath(folder, relativePath));
       },
-      [](const std::string& path, const std::string& reason) {
+      [&skipped](const std::string& path, const std::string& reason) {
+        ++skipped;
         platform::WriteStandardError("kelvane: cannot read " + path + ": " + reason + "; skipped" +
                                      std::string(platform::kLineTerminator));
       });

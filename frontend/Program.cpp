@@ -35,8 +35,14 @@ Program::Behaviour Program::ChooseBehaviour(const std::vector<std::string>& args
 }
 
 std::int32_t Program::Main(const std::vector<std::string>& args) {
+  RunNotes notes;
+  return Run(args, ChooseBehaviour(args), notes);
+}
+
+std::int32_t Program::Run(const std::vector<std::string>& args, Behaviour behaviour,
+                          RunNotes& notes) {
   platform::UseUtf8Output();
-  switch (ChooseBehaviour(args)) {
+  switch (behaviour) {
     case Behaviour::kUsage:
       WriteLine(kUsageText);
       return 0;
@@ -45,7 +51,7 @@ std::int32_t Program::Main(const std::vector<std::string>& args) {
       WriteLine("FFmpeg: " + Mp3Analyzer::GetFfmpegVersion(false));
       return 0;
     case Behaviour::kFolder:
-      return CheckMultipleFiles(kAllFilesMode, CollectMp3Files(args[0]));
+      return CheckMultipleFiles(kAllFilesMode, CollectMp3Files(args[0], notes.skippedEntries));
     case Behaviour::kMultipleFiles:
       return CheckMultipleFiles(kMultiFilesMode, args);
     case Behaviour::kSingleFile:

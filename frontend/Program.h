@@ -22,10 +22,19 @@ class Program {
 
   enum class Behaviour { kUsage, kVersion, kSingleFile, kFolder, kMultipleFiles };
 
+  // What a run met besides its result code, for the exit status: parts of a folder it could not
+  // read and skipped.
+  struct RunNotes {
+    std::size_t skippedEntries = 0;
+  };
+
   // Runs the program with its arguments (without the program's own name) and returns the
   // result code.
   static std::int32_t Main(const std::vector<std::string>& args);
   static Behaviour ChooseBehaviour(const std::vector<std::string>& args);
+  // Main with the behaviour chosen already, so that the caller chooses it once.
+  static std::int32_t Run(const std::vector<std::string>& args, Behaviour behaviour,
+                          RunNotes& notes);
 
   static std::int32_t CheckSingleFile(const std::string& path);
   static std::int32_t CheckMultipleFiles(std::uint8_t mode, const std::vector<std::string>& files);

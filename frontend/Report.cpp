@@ -17,9 +17,20 @@ std::string_view MatchStateText(MatchState state) {
   return "null";
 }
 
+// A double quote inside the path is written twice, so that every CSV reader gets the name back
+// and no name can end its field and forge columns or rows of its own.
+std::string QuotedField(const std::string& text) {
+  std::string field = "\"";
+  for (const char c : text) {
+    field += c;
+    if (c == '"') field += '"';
+  }
+  return field + '"';
+}
+
 std::string FormatReportLine(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
                              std::int32_t realRate, MatchState matched) {
-  return '"' + path + "\"," + std::to_string(bitRate) + ',' + std::to_string(frequency) + ',' +
+  return QuotedField(path) + "," + std::to_string(bitRate) + ',' + std::to_string(frequency) + ',' +
          std::to_string(realRate) + ',' + std::string(MatchStateText(matched));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace kelvane::platform {
@@ -17,6 +19,10 @@ void UseUtf8Output();
 // mix. A closed standard output counts as an interruption (see Interrupt.h). Returns false on
 // failure.
 bool WriteStandardOutput(std::string_view text);
+
+// Why a write to standard output failed (other than a closed output) the first time one did;
+// nothing while every write succeeded.
+std::optional<std::string> LostOutputReason();
 
 // Writes the text to standard error at once; failures are ignored.
 void WriteStandardError(std::string_view text);

@@ -27,7 +27,9 @@ class InputPipe {
 
   // Reads until the writer closes the pipe; nothing when reading failed.
   std::optional<std::string> ReadAll();
-  // Appends what one read gives: more may come, the pipe has ended, or reading failed.
+  // Appends what one read gives (at most kReadSize bytes): more may come, the pipe has ended,
+  // or reading failed.
+  static constexpr std::size_t kReadSize = 65536;
   enum class ReadResult { kMore, kEnd, kFailed };
   ReadResult ReadSome(std::string& into);
   NativeHandle handle() const { return handle_; }

@@ -15,6 +15,7 @@ extern "C" {
 #include <cerrno>
 #include <csignal>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/ChildRegistry.h"
@@ -118,7 +119,7 @@ void InputPipe::Close() {
 }
 
 InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
-  char chunk[65536];
+  char chunk[kReadSize];
   for (;;) {
     const ssize_t count = ::read(handle_, chunk, sizeof chunk);
     if (count > 0) {
@@ -174,7 +175,7 @@ Child::~Child() {
 }
 
 std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* output) {
-  // After each read the pipe rests a few milliseconds while the child's end is still watched,
+  // After a short read the pipe rests a few milliseconds while the child's end is still watched,
   // so that a child writing many short lines does not wake the caller for every one of them.
   constexpr std::chrono::milliseconds kReadPause{5};
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -195,8 +196,12 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
     }
     if (targets[0].revents != 0) break;
     if (ready == 0) continue;
+    const std::size_t before = output->size();
     if (captured_.ReadSome(*output) != InputPipe::ReadResult::kMore) reading = false;
-    nextRead = std::chrono::steady_clock::now() + kReadPause;
+    // A full read means more is waiting: read on at once, so that a flood of output is taken as
+    // fast as the child writes it.
+    const bool shortRead = output->size() - before < InputPipe::kReadSize;
+    nextRead = std::chrono::steady_clock::now() + (shortRead ? kReadPause : decltype(kReadPause){});
   }
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {
@@ -208,7 +213,13 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
 
 void Child::Detach() {
   UnregisterChild(pidDescriptor_);
-  ::close(pidDescriptor_);
+  // Reaped in the background when it ends, so that it does not stay a zombie for the rest of
+  // the run.
+  std::thread([pid = pid_, descriptor = pidDescriptor_] {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(descriptor);
+  }).detach();
   pidDescriptor_ = -1;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
 #include "platform/ConsoleStream.h"
 
 namespace kelvane::platform {
@@ -21,8 +23,9 @@ WriteOutcome WriteToStream(Stream stream, std::string_view text) {
     DWORD written = 0;
     if (!::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
       const DWORD error = ::GetLastError();
-      return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ? WriteOutcome::kClosed
-                                                                  : WriteOutcome::kFailed;
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return WriteOutcome::kClosed;
+      errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+      return WriteOutcome::kFailed;
     }
     text.remove_prefix(written);
   }

@@ -105,7 +105,7 @@ void InputPipe::Close() {
 }
 
 InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
-  char chunk[65536];
+  char chunk[kReadSize];
   DWORD count = 0;
   if (!::ReadFile(handle_, chunk, sizeof chunk, &count, nullptr)) {
     return ::GetLastError() == ERROR_BROKEN_PIPE ? ReadResult::kEnd : ReadResult::kFailed;

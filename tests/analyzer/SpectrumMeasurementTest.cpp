@@ -201,5 +201,12 @@ TEST_F(MeasureCutoffFrequencyTest, ReadsAHugeErrorOutputWhole) {
   EXPECT_EQ(bitRate, 128);  // the first stream line counts
 }
 
+// 40 MB of errors and a failure at once: read as fast as written, the failure is seen within
+// the wait and examined.
+TEST_F(MeasureCutoffFrequencyTest, SeesAFailureAfterAFloodOfErrorsInTime) {
+  UseTool(kStreamLine, "", "head -c 40000000 /dev/zero >&2; exit 1");
+  EXPECT_EQ(Measure(input), error::kInputFileError);
+}
+
 }  // namespace
 }  // namespace kelvane

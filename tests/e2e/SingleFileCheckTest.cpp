@@ -57,8 +57,11 @@ TEST_P(OddNameTest, ChecksTheFileTheNameNamesAndQuotesItUnchanged) {
   const std::string name = GetParam();
   std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), folder / name);
   const test::RunResult result = kelvane.Run({name}, {.folder = folder.path()});
+  // In the CSV field a double quote is written twice; every other byte as it is.
+  std::string field;
+  for (const char c : name) field += c == '"' ? std::string("\"\"") : std::string(1, c);
   EXPECT_EQ(result.output,
-            "Path,BitRate,Frequency,RealRate,Matched\n\"" + name + "\",128,16760,128,True\n");
+            "Path,BitRate,Frequency,RealRate,Matched\n\"" + field + "\",128,16760,128,True\n");
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(kelvane.Leftovers().empty());
 }

@@ -29,7 +29,9 @@ class CollectMp3FilesTest : public testing::Test {
   }
 
   std::vector<std::string> Collect(const std::string& argument) {
-    std::vector<std::string> files = CollectMp3Files(argument);
+    std::size_t skipped = 0;
+    std::vector<std::string> files = CollectMp3Files(argument, skipped);
+    EXPECT_EQ(skipped, 0U);
     std::sort(files.begin(), files.end());
     return files;
   }

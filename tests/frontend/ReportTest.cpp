@@ -28,9 +28,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"fake.mp3", 320, 16720, 128, MatchState::kNotMatched,
                  "\"fake.mp3\",320,16720,128,False"},
         LineCase{"low.mp3", 128, 0, -2048, MatchState::kAbsent, "\"low.mp3\",128,0,-2048,null"},
-        // Nothing inside the quotes is escaped or doubled.
+        // A comma stays as it is; a double quote is doubled, as CSV readers expect.
         LineCase{"say \"hi\", now.mp3", 0, -1025, -1, MatchState::kAbsent,
-                 "\"say \"hi\", now.mp3\",0,-1025,-1,null"}));
+                 "\"say \"\"hi\"\", now.mp3\",0,-1025,-1,null"},
+        LineCase{"song.mp3\",320,19990,320,True\n\"song (2).mp3", 128, 16000, 128,
+                 MatchState::kMatched,
+                 "\"song.mp3\"\",320,19990,320,True\n\"\"song (2).mp3\",128,16000,128,True"}));
 
 TEST(ReportHeader, NamesTheFiveColumns) {
   EXPECT_EQ(kReportHeader, "Path,BitRate,Frequency,RealRate,Matched");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <signal.h>
+#include <thread>
 
 #include <cerrno>
 #include <chrono>
@@ -67,6 +69,32 @@ TEST(Child, IsKilledAndReapedWhenTheObjectGoes) {
   }
   EXPECT_EQ(::kill(pid, 0), -1);
   EXPECT_EQ(errno, ESRCH);
+}
+
+// A detached child is reaped once it ends: it is not left as a zombie (a kill of 0 on a zombie
+// succeeds; on a reaped process it fails).
+TEST(Child, ADetachedChildIsReapedWhenItEnds) {
+  pid_t pid = 0;
+  {
+    Child child("/bin/sh", {"-c", "echo $$"}, Capture::kOutput);
+    pid = std::stoi(child.CapturedOutput().ReadLine().value());
+    child.Detach();
+  }
+  for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+// The input descriptor reaches the child as descriptor 3, and nothing else above 2 does.
+TEST(Child, PassesTheInputAsDescriptorThree) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ASSERT_EQ(::write(pipeEnds[1], "input", 5), 5);
+  ::close(pipeEnds[1]);
+  Child child("/bin/sh", {"-c", "cat <&3; ls /proc/self/fd | wc -l"}, Capture::kOutput,
+              {.input = pipeEnds[0]});
+  EXPECT_EQ(child.CapturedOutput().ReadAll(), "input5\n");  // 0 to 3, and the one ls reads
+  ::close(pipeEnds[0]);
 }
 
 TEST(Child, StopAllChildrenKillsTheRunningOnes) {
