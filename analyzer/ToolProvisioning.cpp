@@ -42,9 +42,18 @@ void EnsurePrivateFolder(const std::string& path) {
   RequireSafe(path, platform::EntryKind::kFolder);
 }
 
-// A stamp that names another image: the tool is another build's. No stamp: placed by hand.
+// The first release wrote no stamp; its FFmpeg is known by the configuration built into it
+// (without the descriptor protocol that checks now need).
+constexpr std::string_view kFirstReleaseConfiguration =
+    "--enable-protocol=file --enable-demuxer=mp3 --enable-decoder='mp3,mp3float'";
+
+// A stamp that names another image: the tool is another build's. No stamp: placed by hand,
+// unless it is the first release's FFmpeg.
 bool WrittenByAnotherBuild(const ToolPaths& paths, std::string_view stamp) {
-  if (!platform::EntryExists(paths.stamp)) return false;
+  if (!platform::EntryExists(paths.stamp)) {
+    return platform::ReadWholeFile(paths.tool).find(kFirstReleaseConfiguration) !=
+           std::string::npos;
+  }
   RequireSafe(paths.stamp, platform::EntryKind::kFile);
   return platform::ReadWholeFile(paths.stamp) != stamp;
 }

@@ -34,7 +34,8 @@ class UnsafeToolFolder : public std::runtime_error {
 // Makes sure the tool stands at paths.tool. A missing one is written from the image, with its
 // version cache and the image's stamp. An existing one is used as it is (after the safety
 // checks), unless its stamp names another image: a tool that another build of the program wrote
-// is replaced, with its cache. A tool without a stamp was placed by hand and is kept.
+// is replaced, with its cache, and so is the first release's FFmpeg, which had no stamp. Any other
+// tool without a stamp was placed by hand and is kept.
 // Throws UnsafeToolFolder, or std::system_error when the folders or the tool cannot be written.
 void ProvisionTool(const ToolPaths& paths, std::span<const std::uint8_t> image,
                    std::string_view stamp);

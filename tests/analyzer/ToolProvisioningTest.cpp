@@ -70,6 +70,20 @@ TEST_F(ToolProvisioningTest, KeepsAToolPlacedByHand) {
   EXPECT_EQ(Runs(), 1);
 }
 
+// The first release wrote its FFmpeg without a stamp; its configuration gives it away.
+TEST_F(ToolProvisioningTest, ReplacesTheFirstReleasesToolThatHasNoStamp) {
+  Provision("ffmpeg version 7.1.5");
+  std::filesystem::remove(paths.stamp);
+  test::WriteTextFile(paths.tool,
+                      test::StandInScript("# --disable-everything --enable-protocol=file "
+                                          "--enable-demuxer=mp3 --enable-decoder='mp3,mp3float' "
+                                          "--enable-parser=mpegaudio\necho 'ffmpeg version 7.1.5'"),
+                      true);
+  ::chmod(paths.tool.c_str(), 0700);
+  EXPECT_EQ(Provision("ffmpeg version 7.1.6"), "v7.1.6");
+  EXPECT_EQ(test::ReadTextFile(paths.stamp), kStamp);
+}
+
 TEST_F(ToolProvisioningTest, ReplacesTheToolOfAnotherBuildWithItsCache) {
   Provision("ffmpeg version 7.1.5", "image-of-an-older-build");
   EXPECT_EQ(Provision("ffmpeg version 7.1.6"), "v7.1.6");
@@ -161,20 +175,17 @@ TEST_F(UnsafeToolFolderTest, RefusesALinkInPlaceOfTheTool) {
   ExpectRefusal(paths.tool, "it is a symbolic link");
 }
 
-TEST_F(UnsafeToolFolderTest, RefusesALinkInPlaceOfTheCache) {
-  Provision("ffmpeg version 7.1.5");
-  std::filesystem::remove(paths.versionCache);
-  test::WriteTextFile(folder / "planted.ver", "v6.6.6");
-  std::filesystem::create_symlink(folder / "planted.ver", paths.versionCache);
-  ExpectRefusal(paths.versionCache, "it is a symbolic link");
-}
-
-TEST_F(UnsafeToolFolderTest, RefusesALinkInPlaceOfTheStamp) {
-  Provision("ffmpeg version 7.1.5");
-  std::filesystem::remove(paths.stamp);
-  test::WriteTextFile(folder / "planted.stamp", "another build");
-  std::filesystem::create_symlink(folder / "planted.stamp", paths.stamp);
-  ExpectRefusal(paths.stamp, "it is a symbolic link");
+// A link planted in place of the version cache or the stamp, after the tool was written.
+TEST_F(UnsafeToolFolderTest, RefusesALinkInPlaceOfTheCacheOrTheStamp) {
+  for (std::string ToolPaths::*entry : {&ToolPaths::versionCache, &ToolPaths::stamp}) {
+    Provision("ffmpeg version 7.1.5");
+    const std::string& path = paths.*entry;
+    std::filesystem::remove(path);
+    test::WriteTextFile(folder / "planted", "v6.6.6");
+    std::filesystem::create_symlink(folder / "planted", path);
+    ExpectRefusal(path, "it is a symbolic link");
+    std::filesystem::remove_all(paths.companyFolder);
+  }
 }
 
 }  // namespace
