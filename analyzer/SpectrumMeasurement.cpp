@@ -65,7 +65,8 @@ std::string FailureKind(const std::exception& failure) {
 void DescribeFailure(const std::exception& failure, const std::string& path) {
   platform::WriteStandardOutput(
       FailureKind(failure) + ": " + failure.what() + std::string(platform::kLineTerminator) +
-      "   at Mp3Analyzer::GetFrequency(\"" + path + "\")" + std::string(platform::kLineTerminator));
+      "   at Mp3Analyzer::GetFrequency(\"" + platform::ShownName(platform::Stream::kOutput, path) +
+      "\")" + std::string(platform::kLineTerminator));
 }
 
 std::int32_t RowToFrequency(std::int32_t row, std::int32_t sampleRate) {

@@ -27,8 +27,9 @@ std::vector<std::string> CollectMp3Files(const std::string& folder, std::size_t&
       },
       [&skipped](const std::string& path, const std::string& reason) {
         ++skipped;
-        platform::WriteStandardError("kelvane: cannot read " + path + ": " + reason + "; skipped" +
-                                     std::string(platform::kLineTerminator));
+        platform::WriteStandardError("kelvane: cannot read " +
+                                     platform::ShownName(platform::Stream::kError, path) + ": " +
+                                     reason + "; skipped" + std::string(platform::kLineTerminator));
       });
   return files;
 }

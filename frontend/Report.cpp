@@ -40,7 +40,8 @@ void WriteLine(std::string_view text) {
 
 void Program::WriteCsvValue(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
                             std::int32_t realRate, MatchState matched) {
-  WriteLine(FormatReportLine(path, bitRate, frequency, realRate, matched));
+  WriteLine(FormatReportLine(platform::ShownName(platform::Stream::kOutput, path), bitRate,
+                             frequency, realRate, matched));
 }
 
 }  // namespace kelvane

@@ -42,4 +42,37 @@ std::optional<std::string> LostOutputReason() {
 
 void WriteStandardError(std::string_view text) { WriteWhole(Stream::kError, text); }
 
+std::string EscapeControlCharacters(std::string_view name) {
+  static constexpr std::string_view kNamed = "abtnvfr";  // \a (7) to \r (13)
+  std::string shown;
+  const auto octal = [&shown](unsigned char byte) {
+    shown += '\\';
+    for (const int shift : {6, 3, 0}) shown += static_cast<char>('0' + ((byte >> shift) & 7));
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < name.size() &&
+                    static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+    if (byte == '\\') {
+      shown += "\\\\";
+    } else if (byte >= 7 && byte <= 13) {
+      shown += '\\';
+      shown += kNamed[byte - 7];
+    } else if (byte < 0x20 || byte == 0x7F) {
+      octal(byte);
+    } else if (c1) {
+      octal(byte);
+      octal(static_cast<unsigned char>(name[++i]));
+    } else {
+      shown += name[i];
+    }
+  }
+  return shown;
+}
+
+std::string ShownName(Stream stream, std::string_view name) {
+  return IsTerminal(stream) ? EscapeControlCharacters(name) : std::string(name);
+}
+
 }  // namespace kelvane::platform

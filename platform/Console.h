@@ -30,4 +30,13 @@ void WriteStandardError(std::string_view text);
 enum class Stream { kOutput, kError };
 bool IsTerminal(Stream stream);
 
+// A name (a path from the command line or a folder) as a terminal may show it: control
+// characters (C0, DEL and the C1 controls) as visible escapes such as \n, \033 or \302\233, and
+// a backslash doubled, as `ls -b` shows names; every other byte as it is.
+std::string EscapeControlCharacters(std::string_view name);
+
+// The name as it is written to the stream: escaped when the stream is a terminal (an escape
+// sequence in a name must not drive it), the exact bytes into a file or a pipe.
+std::string ShownName(Stream stream, std::string_view name);
+
 }  // namespace kelvane::platform

@@ -5,9 +5,42 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <string_view>
 
 namespace kelvane::platform {
 namespace {
+
+// Opens a path of any length: one longer than the system takes at once (a file deep in a tree
+// that the walk went through by descriptor) is opened a part at a time, each part relative to
+// the folder before it.
+int OpenAnyLength(const std::string& path, int flags) {
+  std::string_view rest = path;
+  int folder = AT_FDCWD;
+  while (rest.size() >= PATH_MAX) {
+    const std::size_t slash = rest.substr(0, PATH_MAX - 1).rfind('/');
+    if (slash == std::string_view::npos || slash == 0) {
+      if (folder != AT_FDCWD) ::close(folder);
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    const int next = ::openat(folder, std::string(rest.substr(0, slash)).c_str(),
+                              O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int openError = errno;
+    if (folder != AT_FDCWD) ::close(folder);
+    if (next < 0) {
+      errno = openError;
+      return -1;
+    }
+    folder = next;
+    rest.remove_prefix(slash + 1);
+  }
+  const int opened = ::openat(folder, std::string(rest).c_str(), flags);
+  const int openError = errno;
+  if (folder != AT_FDCWD) ::close(folder);
+  errno = openError;
+  return opened;
+}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -19,7 +52,7 @@ int ReopenForReading(int located, const std::string& path, const struct stat& st
   constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   const int reopened = ::open(("/proc/self/fd/" + std::to_string(located)).c_str(), kFlags);
   if (reopened >= 0 || errno != ENOENT) return reopened;
-  const int byName = ::open(path.c_str(), kFlags);
+  const int byName = OpenAnyLength(path, kFlags);
   struct stat opened {};
   if (byName >= 0 && (::fstat(byName, &opened) != 0 || !SameFile(opened, status))) {
     ::close(byName);
@@ -34,7 +67,7 @@ int ReopenForReading(int located, const std::string& path, const struct stat& st
 CheckedInput::CheckedInput(const std::string& path) {
   // O_PATH finds the file (following links, as a check of a link to a file should) without
   // opening it, so a device or a pipe under the name is never opened.
-  const int located = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  const int located = OpenAnyLength(path, O_PATH | O_CLOEXEC);
   if (located < 0) return;
   struct stat status {};
   if (::fstat(located, &status) == 0 && S_ISREG(status.st_mode)) {

@@ -3,17 +3,38 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace kelvane::platform {
+namespace {
 
-bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries, std::string& reason) {
-  DIR* folder = ::opendir(path.c_str());
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+}  // namespace
+
+WalkedFolder::WalkedFolder(const std::string& path)
+    : descriptor_(::open(path.c_str(), kFolderFlags)), openError_(descriptor_ < 0 ? errno : 0) {}
+
+WalkedFolder::WalkedFolder(const WalkedFolder& parent, const std::string& name)
+    : descriptor_(parent.descriptor_ < 0
+                      ? -1
+                      : ::openat(parent.descriptor_, name.c_str(), kFolderFlags | O_NOFOLLOW)),
+      openError_(descriptor_ < 0 ? (parent.descriptor_ < 0 ? EBADF : errno) : 0) {}
+
+WalkedFolder::~WalkedFolder() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool WalkedFolder::List(std::vector<FolderEntry>& entries, std::string& reason) const {
+  // The listing reads its own copy of the descriptor, which closedir closes.
+  const int copy = descriptor_ < 0 ? -1 : ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+  DIR* folder = copy < 0 ? nullptr : ::fdopendir(copy);
   if (folder == nullptr) {
-    reason = std::strerror(errno);
+    reason = std::strerror(descriptor_ < 0 ? openError_ : errno);
+    if (copy >= 0) ::close(copy);
     return false;
   }
   for (;;) {

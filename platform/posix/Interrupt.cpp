@@ -15,6 +15,7 @@ struct Watch {
   std::thread watcher;
   sigset_t watched;
   sigset_t previous;
+  int wakeUp = 0;  // a watched signal, sent to the watcher to end it
   std::atomic<bool> stopping{false};
 };
 Watch watch;
@@ -23,11 +24,21 @@ Watch watch;
 
 InterruptWatch::InterruptWatch() {
   sigemptyset(&watch.watched);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&watch.watched, signal);
+  // Each of these would end the program at once; an "ignore" inherited from the caller (nohup,
+  // a background job) is kept.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU}) {
+    struct sigaction inherited {};
+    if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    sigaddset(&watch.watched, signal);
+    if (watch.wakeUp == 0) watch.wakeUp = signal;
+  }
   ::pthread_sigmask(SIG_BLOCK, &watch.watched, &watch.previous);
-  // A closed standard output then shows as a failed write, which interrupts the checks.
+  // A closed standard output then shows as a failed write, which interrupts the checks; a file
+  // grown past the size limit shows as a failed write too, and the clean-up runs.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   watch.stopping = false;
+  if (watch.wakeUp == 0) return;
   watch.watcher = std::thread([] {
     for (;;) {
       int signal = 0;
@@ -40,8 +51,10 @@ InterruptWatch::InterruptWatch() {
 
 InterruptWatch::~InterruptWatch() {
   watch.stopping = true;
-  ::pthread_kill(watch.watcher.native_handle(), SIGTERM);
-  watch.watcher.join();
+  if (watch.watcher.joinable()) {
+    ::pthread_kill(watch.watcher.native_handle(), watch.wakeUp);
+    watch.watcher.join();
+  }
   ::pthread_sigmask(SIG_SETMASK, &watch.previous, nullptr);
 }
 

@@ -44,8 +44,9 @@ class SpawnSetup {
 
   // The child reads the null device, writes the captured stream into the pipe, gets the input
   // file (if any) as its descriptor 3, inherits no other descriptor, and starts with the signals
-  // the program blocks or ignores back at their defaults. Both descriptors given lie above the
-  // ones the actions set, so that no action overwrites one before it is passed on.
+  // the program blocks, or ignores itself, back at their defaults (an "ignore" that the program
+  // inherited is passed on). Both descriptors given lie above the ones the actions set, so that
+  // no action overwrites one before it is passed on.
   void Prepare(int pipeWriter, int capturedStream, int input) {
     ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions_, pipeWriter, capturedStream);
@@ -60,7 +61,7 @@ class SpawnSetup {
     ::posix_spawnattr_setsigmask(&attributes_, &none);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+    for (const int signal : {SIGPIPE, SIGXFSZ}) sigaddset(&defaults, signal);
     ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
     ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }

@@ -4,14 +4,22 @@
 
 #include <system_error>
 
+#include "platform/FileSystem.h"
 #include "platform/win32/Utf8.h"
 
 namespace kelvane::platform {
 
 // Hidden and system entries are listed like any other. A folder that is a reparse point (a
 // link or junction) is not followed, so that a loop cannot trap the walk.
-bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries, std::string& reason) {
-  std::wstring pattern = Widen(path);
+WalkedFolder::WalkedFolder(const std::string& path) : path_(path) {}
+
+WalkedFolder::WalkedFolder(const WalkedFolder& parent, const std::string& name)
+    : path_(JoinPath(parent.path_, name)) {}
+
+WalkedFolder::~WalkedFolder() = default;
+
+bool WalkedFolder::List(std::vector<FolderEntry>& entries, std::string& reason) const {
+  std::wstring pattern = Widen(path_);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW item;

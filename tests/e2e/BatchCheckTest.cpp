@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/e2e/Kelvane.h"
+#include "tests/support/Bitmap.h"
 
 namespace kelvane {
 namespace {
@@ -178,7 +179,8 @@ TEST(BatchParallelism, RunsAtMostTheSuggestedNumberOfToolsAtOnce) {
 }
 
 TEST(BatchInterruption, StopsTheToolsRemovesTheWorkFoldersAndExitsWithTheSignal) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU}) {
+    SCOPED_TRACE(signal);
     test::Kelvane kelvane;
     test::ScratchFolder record;
     kelvane.PlaceTool("echo $$ >> '" + record / "pids" + "'; touch \"$picture\"; exec sleep 30");
@@ -196,6 +198,36 @@ TEST(BatchInterruption, StopsTheToolsRemovesTheWorkFoldersAndExitsWithTheSignal)
     std::istringstream pids(test::ReadTextFile(record / "pids"));
     for (int pid = 0; pids >> pid;) EXPECT_NE(::kill(pid, 0), 0) << "tool " << pid << " still runs";
   }
+}
+
+// A signal ignored by the caller (nohup ignores SIGHUP) stays ignored, by the checks and by
+// their tools alike: the run goes on to its end.
+TEST(BatchInterruption, ASignalIgnoredByTheCallerIsKeptIgnored) {
+  test::Kelvane kelvane;
+  test::ScratchFolder record;
+  test::Bitmap picture = test::Bitmap::Filled(60, 2205, 255);
+  picture.Darken(1600, 60, 0);
+  test::WriteTextFile(record / "picture.bmp", picture.Encode());
+  // The tool gives a result only if it lives through the signal sent to it.
+  kelvane.PlaceTool("echo $$ >> '" + record / "pids" +
+                    "'; sleep 1; echo '  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s' >&2; cp '" +
+                    record / "picture.bmp" + "' \"$picture\"");
+  const std::string file = test::Fixture("genuine-128.mp3");
+  const std::string command = "trap '' HUP USR1; exec '" + std::string(KELVANE_EXECUTABLE) + "' '" +
+                              file + "' '" + file + "'";
+  test::Started batch({"/bin/sh", "-c", command},
+                      {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  for (int i = 0; i < 500 && test::ReadTextFile(record / "pids").empty(); ++i) ::usleep(10000);
+  ::usleep(100000);
+  ::kill(batch.pid(), SIGHUP);
+  std::istringstream pids(test::ReadTextFile(record / "pids"));
+  for (int pid = 0; pids >> pid;) ::kill(pid, SIGUSR1);
+  ::kill(batch.pid(), SIGUSR1);
+  const test::RunResult result = batch.Finish();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ParseBatch(result.output).lines.size(), 2U) << result.output;
+  EXPECT_NE(result.output.find("\nFake: 0, Fail: 0, Elapsed: "), std::string::npos)
+      << result.output;
 }
 
 TEST(SingleFileInterruption, StopsTheToolAndRemovesTheWorkFolder) {

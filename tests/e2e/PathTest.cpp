@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <filesystem>
 #include <sstream>
@@ -48,6 +52,34 @@ TEST(Paths, ATreeAHundredLevelsDeep) {
   const test::RunResult result = kelvane.Run({folder.path()});
   EXPECT_NE(result.output.find("\"" + deep + "deep.mp3\",128,16760,128,True\n"), std::string::npos);
   EXPECT_EQ(result.status, 0);
+}
+
+// A tree whose paths are longer than the system opens at once: made, walked, checked and
+// removed a folder at a time.
+TEST(Paths, ATreeDeeperThanTheLongestPath) {
+  test::Kelvane kelvane;
+  test::ScratchFolder folder;
+  const std::string level(200, 'd');
+  int parent = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string deep = folder.path();
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(::mkdirat(parent, level.c_str(), 0755), 0);
+    const int child = ::openat(parent, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(parent);
+    parent = child;
+    deep += level + "/";
+  }
+  ASSERT_GT(deep.size(), std::size_t{PATH_MAX});
+  const std::string audio = test::ReadTextFile(test::Fixture("genuine-128.mp3"));
+  const int file = ::openat(parent, "deep.mp3", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(::write(file, audio.data(), audio.size()), static_cast<ssize_t>(audio.size()));
+  ::close(file);
+  ::close(parent);
+  const test::RunResult result = kelvane.Run({folder.path()});
+  EXPECT_NE(result.output.find("\"" + deep + "deep.mp3\",128,16760,128,True\n"), std::string::npos)
+      << result.error;
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(test::Run({"/bin/rm", "-rf", folder / level}).status, 0);
 }
 
 // Ten thousand files, checked by a stand-in tool that answers at once.

@@ -71,6 +71,27 @@ INSTANTIATE_TEST_SUITE_P(Names, OddNameTest,
                                          "Ærøskøbing – ü.mp3", "pipe:0.mp3", "concat:a|b.mp3",
                                          "line\nbreak.mp3", "\xff\xfe invalid.mp3"));
 
+// On a terminal the control characters of a name are shown as escapes: a name cannot set the
+// window title or clear the screen. Into a pipe the bytes are written as they are.
+TEST(SingleFileCheck, ANameCannotDriveTheTerminal) {
+  if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs script for a terminal";
+  test::Kelvane kelvane;
+  test::ScratchFolder folder;
+  const std::string name = "\x1b]0;owned\a\x1b[2J.mp3";
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), folder / name);
+  const std::string command =
+      "'" + std::string(KELVANE_EXECUTABLE) + "' \"$(printf '" + "\\033]0;owned\\a\\033[2J.mp3')\"";
+  const test::RunResult onTerminal =
+      test::Run({"/usr/bin/script", "-q", "-e", "-c", command, "/dev/null"},
+                {.environment = {"TMPDIR=" + kelvane.temporary.path()}, .folder = folder.path()});
+  EXPECT_NE(onTerminal.output.find("\"\\033]0;owned\\a\\033[2J.mp3\",128,16760,128,True"),
+            std::string::npos)
+      << onTerminal.output;
+  EXPECT_EQ(onTerminal.output.find('\x1b'), std::string::npos);
+  const test::RunResult intoPipe = kelvane.Run({name}, {.folder = folder.path()});
+  EXPECT_NE(intoPipe.output.find("\"" + name + "\",128,16760,128,True"), std::string::npos);
+}
+
 TEST(SingleFileCheck, APipeNamedLikeAnMp3IsNoFile) {
   test::Kelvane kelvane;
   test::ScratchFolder folder;

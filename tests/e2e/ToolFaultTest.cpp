@@ -133,6 +133,23 @@ TEST(TemporaryFolderFault, AFullFolderStopsBeforeAnyToolIsHalfWritten) {
   EXPECT_TRUE(result.error.ends_with("\n/tmp/kelvane-tmpfs/Quillfen/ffmpeg:\n")) << result.error;
 }
 
+// A file-size limit (ulimit -f) below the tool's size: the write fails with an error instead of
+// killing the program, and no half-written tool stays behind.
+TEST(TemporaryFolderFault, AFileSizeLimitStopsBeforeAnyToolIsHalfWritten) {
+  test::ScratchFolder temporary;
+  const std::string command = "ulimit -f 1024; exec '" + std::string(KELVANE_EXECUTABLE) + "' '" +
+                              test::Fixture("genuine-128.mp3") + "'";
+  const test::RunResult result =
+      test::Run({"/bin/sh", "-c", command}, {.environment = {"TMPDIR=" + temporary.path()}});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(result.error.starts_with("kelvane: cannot write " + temporary.path() +
+                                       "Quillfen/ffmpeg/.ffmpeg."))
+      << result.error;
+  EXPECT_NE(result.error.find(": File too large\n"), std::string::npos) << result.error;
+  EXPECT_TRUE(test::FolderEntries(temporary / "Quillfen/ffmpeg").empty());
+}
+
 TEST(TemporaryFolderFault, AFolderTooFullForThePictureFailsTheCheck) {
   if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
   const std::string file = test::Fixture("genuine-128.mp3");
