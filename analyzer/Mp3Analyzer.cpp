@@ -1,38 +1,47 @@
 #include "analyzer/Mp3Analyzer.h"
 
+#include <memory>
+#include <utility>
+
 #include "analyzer/BitRateTable.h"
 #include "analyzer/Resource.h"
 #include "analyzer/SpectrumMeasurement.h"
 #include "analyzer/ToolProvisioning.h"
-#include "platform/FileSystem.h"
+#include "platform/HeldFolder.h"
 
 namespace kelvane {
 namespace {
 
+// The temporary folder and the tool, held for the whole run; the measurement's set-up refers to
+// them.
 struct AnalyzerState {
-  ToolPaths paths;
-  MeasurementSetup measurement;
+  AnalyzerState(platform::HeldFolder heldTemporary, ProvisionedTool provisioned)
+      : temporary(std::move(heldTemporary)), tool(std::move(provisioned)) {}
+
+  platform::HeldFolder temporary;
+  ProvisionedTool tool;
+  MeasurementSetup measurement{tool.path(), tool.program.handle(), temporary};
 };
 
-AnalyzerState Initialize() {
-  const std::string temporaryFolder = platform::TemporaryFolder();
-  AnalyzerState state{ToolPaths::Under(temporaryFolder), {}};
-  state.measurement = {state.paths.tool, temporaryFolder};
-  ProvisionTool(state.paths, Resource::ffmpeg(), Resource::ffmpegStamp());
-  return state;
+std::unique_ptr<const AnalyzerState> Initialize() {
+  platform::HeldFolder temporary = platform::OpenTemporaryFolder();
+  ProvisionedTool tool = ProvisionTool(temporary, Resource::ffmpeg(), Resource::ffmpegStamp());
+  // Work folders of runs that were killed before they could remove them.
+  platform::RemoveAbandonedWorkFolders(temporary, IsWorkFolderName);
+  return std::make_unique<const AnalyzerState>(std::move(temporary), std::move(tool));
 }
 
 // Built once, by the first caller; concurrent callers wait for it. A failed attempt is tried
 // again by the next caller.
 const AnalyzerState& State() {
-  static const AnalyzerState state = Initialize();
-  return state;
+  static const std::unique_ptr<const AnalyzerState> state = Initialize();
+  return *state;
 }
 
 }  // namespace
 
 std::string Mp3Analyzer::GetFfmpegVersion(bool force) {
-  return QueryToolVersion(State().paths, force);
+  return QueryToolVersion(State().tool, force);
 }
 
 std::int32_t Mp3Analyzer::GetFrequency(const std::string& path, std::int32_t& sampleRate,

@@ -17,6 +17,7 @@
 #include "platform/CheckedInput.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/HeldFolder.h"
 #include "platform/Random.h"
 #include "platform/Subprocess.h"
 
@@ -30,29 +31,37 @@ constexpr float kDarkRatio = 0.9F;
 constexpr std::int32_t kHertzPerRow = 10;  // at 44100 Hz: 22050 Hz over 2205 rows
 constexpr std::int64_t kReferenceSampleRate = 44100;
 
+constexpr std::string_view kWorkFolderPrefix = "kel_";
+constexpr std::string_view kFolderSymbols = "abcdefghijklmnopqrstuvwxyz012345";
+constexpr std::string_view kPictureName = "1.bmp";
+
 // Eight characters, a point and three, from a to z and 0 to 5: 32 symbols, so that each random
 // byte gives one without bias.
 std::string RandomFolderName() {
-  constexpr std::string_view kSymbols = "abcdefghijklmnopqrstuvwxyz012345";
   std::array<std::uint8_t, 11> bytes{};
   platform::FillRandom(bytes);
-  std::string name;
+  std::string name(kWorkFolderPrefix);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i == 8) name += '.';
-    name += kSymbols[bytes[i] % kSymbols.size()];
+    name += kFolderSymbols[bytes[i] % kFolderSymbols.size()];
   }
   return name;
 }
 
-class RemovedWhenDone {
+// The work folder of one check, removed with everything in it when the check ends.
+class WorkFolder {
  public:
-  explicit RemovedWhenDone(std::string path) : path_(std::move(path)) {}
-  ~RemovedWhenDone() { platform::RemoveTree(path_); }
-  RemovedWhenDone(const RemovedWhenDone&) = delete;
-  RemovedWhenDone& operator=(const RemovedWhenDone&) = delete;
+  WorkFolder(const platform::HeldFolder& temporary, std::string name, platform::HeldFolder folder)
+      : temporary_(temporary), name_(std::move(name)), folder_(std::move(folder)) {}
+  ~WorkFolder() { platform::RemoveWorkFolder(temporary_, folder_, name_); }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  const platform::HeldFolder& folder() const { return folder_; }
 
  private:
-  std::string path_;
+  const platform::HeldFolder& temporary_;
+  std::string name_;
+  platform::HeldFolder folder_;
 };
 
 std::string FailureKind(const std::exception& failure) {
@@ -90,18 +99,25 @@ std::vector<std::string> InputArguments(const std::string& path) {
 #endif
 }
 
-std::int32_t RenderAndRead(const std::string& toolPath, const platform::CheckedInput& input,
-                           const std::string& path, const std::string& workFolder,
+std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,
+                           const std::string& path, const platform::HeldFolder& workFolder,
                            std::int32_t& sampleRate, std::int32_t& bitRate) {
-  const std::string picture = workFolder + "1.bmp";
+  // The tool and the picture reader both name the picture through the held work folder, so
+  // nothing put in the folder's place is written or read.
+  const std::string picture = workFolder.PathThroughHandle(std::string(kPictureName));
   std::vector<std::string> arguments{"-y"};
   for (std::string& argument : InputArguments(path)) arguments.push_back(std::move(argument));
   // "-update 1" writes the one picture under its name as it is: a '%' in the temporary folder's
   // path is not a pattern.
   arguments.insert(arguments.end(),
-                   {"-filter_complex", std::string(kFilterGraph), "-update", "1", picture});
-  platform::Child tool(toolPath, arguments, platform::Capture::kError,
-                       {.input = input.handle(), .withoutVariables = kToolOwnVariables});
+                   {"-filter_complex", std::string(kFilterGraph), "-update", "1",
+                    workFolder.PathThroughHandle(std::string(kPictureName),
+                                                 platform::kInheritedFolderDescriptor)});
+  platform::Child tool(setup.toolPath, arguments, platform::Capture::kError,
+                       {.input = input.handle(),
+                        .program = setup.program,
+                        .folder = workFolder.handle(),
+                        .withoutVariables = kToolOwnVariables});
   // The error output is read while the tool is waited for, and then to its end: a slow tool is
   // waited for without a limit, until it closes its error output.
   std::string text;
@@ -119,6 +135,16 @@ std::int32_t RenderAndRead(const std::string& toolPath, const platform::CheckedI
 
 }  // namespace
 
+bool IsWorkFolderName(std::string_view name) {
+  if (!name.starts_with(kWorkFolderPrefix)) return false;
+  name.remove_prefix(kWorkFolderPrefix.size());
+  if (name.size() != 12 || name[8] != '.') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i != 8 && kFolderSymbols.find(name[i]) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
 std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::string& path,
                                     std::int32_t& sampleRate, std::int32_t& bitRate) {
   sampleRate = -1;
@@ -128,18 +154,19 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
   // The tool could not have read it either.
   if (input.state() == platform::CheckedInput::State::kUnreadable) return error::kInputFileError;
 
-  std::string workFolder;
+  std::string name;
   try {
-    workFolder = setup.temporaryFolder + "kel_" + RandomFolderName() + platform::kPathSeparator;
+    name = RandomFolderName();
   } catch (const std::exception&) {
     return error::kCreateTempFolderFailed;
   }
   // Never an existing folder: another one of that name is not ours to use.
-  if (!platform::CreatePrivateFolder(workFolder)) return error::kCreateTempFolderFailed;
-  const RemovedWhenDone removal(workFolder);
+  std::optional<platform::HeldFolder> created = platform::CreateWorkFolder(setup.temporary, name);
+  if (!created) return error::kCreateTempFolderFailed;
+  const WorkFolder workFolder(setup.temporary, name, std::move(*created));
 
   try {
-    return RenderAndRead(setup.tool, input, path, workFolder, sampleRate, bitRate);
+    return RenderAndRead(setup, input, path, workFolder.folder(), sampleRate, bitRate);
   } catch (const std::exception& failure) {
     DescribeFailure(failure, path);
     return error::kGenerateSpectrumFailed;

@@ -2,14 +2,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/HeldFolder.h"
 
 namespace kelvane {
 
-// The FFmpeg executable to run and the temporary folder that holds the work folders.
+// The FFmpeg executable to run (its path, and the open program file that is started, or
+// kNoHandle to start the path) and the temporary folder that holds the work folders.
 struct MeasurementSetup {
-  std::string tool;
-  std::string temporaryFolder;
+  std::string toolPath;
+  platform::NativeHandle program;
+  const platform::HeldFolder& temporary;
 };
+
+// Whether a name is that of a check's work folder: "kel_", eight characters, a point and three,
+// each from a to z or 0 to 5.
+bool IsWorkFolderName(std::string_view name);
 
 // Renders the spectrum picture of the file with the tool in a fresh private work folder, reads
 // the declared sample rate and bit rate from the tool's stream line, and returns the cut-off

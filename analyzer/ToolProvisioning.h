@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/HeldFolder.h"
 
 namespace kelvane {
 
@@ -14,35 +15,43 @@ namespace kelvane {
 inline const std::vector<std::string_view> kToolOwnVariables = {"FFREPORT", "AV_LOG_", "FFMPEG_",
                                                                 "AVCONV_"};
 
-// Where the FFmpeg executable and its version cache live under a temporary folder.
-struct ToolPaths {
-  std::string companyFolder;  // temporary folder + "Quillfen"
-  std::string toolFolder;     // ... + "/ffmpeg"
-  std::string tool;           // ... + "/ffmpeg" (".exe" on Windows)
-  std::string versionCache;   // ... + "/ffmpeg.ver"
-  std::string stamp;          // ... + "/ffmpeg.stamp": which build's image the tool is
+// The names under the temporary folder: "Quillfen/ffmpeg/" holds the tool, its version cache
+// and the stamp that says which build's image the tool is.
+inline constexpr std::string_view kCompanyFolderName = "Quillfen";
+inline constexpr std::string_view kToolFolderName = "ffmpeg";
+#ifdef _WIN32
+inline constexpr std::string_view kToolName = "ffmpeg.exe";
+#else
+inline constexpr std::string_view kToolName = "ffmpeg";
+#endif
+inline constexpr std::string_view kVersionCacheName = "ffmpeg.ver";
+inline constexpr std::string_view kStampName = "ffmpeg.stamp";
 
-  static ToolPaths Under(const std::string& temporaryFolder);
+// The tool as a run uses it: its folders, held from the moment they were checked, and the
+// program to start (the tool file, or a copy of it in memory where the folder's file system does
+// not let programs start).
+struct ProvisionedTool {
+  platform::HeldFolder companyFolder;
+  platform::HeldFolder folder;
+  platform::HeldFile program;
+
+  // The tool's path: what the tool is told its name is, and what messages name.
+  std::string path() const { return folder.path() + std::string(kToolName); }
 };
 
-// Refusal to use a tool folder, tool or cache that another user could have planted or changed.
-class UnsafeToolFolder : public std::runtime_error {
- public:
-  UnsafeToolFolder(const std::string& path, const std::string& reason);
-};
-
-// Makes sure the tool stands at paths.tool. A missing one is written from the image, with its
-// version cache and the image's stamp. An existing one is used as it is (after the safety
-// checks), unless its stamp names another image: a tool that another build of the program wrote
-// is replaced, with its cache, and so is the first release's FFmpeg, which had no stamp. Any other
-// tool without a stamp was placed by hand and is kept.
-// Throws UnsafeToolFolder, or std::system_error when the folders or the tool cannot be written.
-void ProvisionTool(const ToolPaths& paths, std::span<const std::uint8_t> image,
-                   std::string_view stamp);
+// Makes sure the tool stands in the tool folder under the temporary folder. A missing one is
+// written from the image, with its version cache and the image's stamp. An existing one is used
+// as it is (after the safety checks), unless its stamp names another image: a tool that another
+// build of the program wrote is replaced, with its cache, and so is the first release's FFmpeg,
+// which had no stamp. Any other tool without a stamp was placed by hand and is kept.
+// Throws platform::UnsafeEntry, or std::runtime_error when the folders or the tool cannot be
+// written or the tool cannot be started there.
+ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
+                              std::span<const std::uint8_t> image, std::string_view stamp);
 
 // The tool's version text: "v" and the digits and points of its version line, or "Unknown".
 // Reads the cache unless `force` is set or the cache is missing; otherwise asks the tool and
-// writes the cache. Throws UnsafeToolFolder or std::system_error.
-std::string QueryToolVersion(const ToolPaths& paths, bool force);
+// writes the cache. Throws platform::UnsafeEntry or std::system_error.
+std::string QueryToolVersion(const ProvisionedTool& tool, bool force);
 
 }  // namespace kelvane

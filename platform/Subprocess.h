@@ -46,14 +46,23 @@ class InputPipe {
 // standard input is always the null device.
 enum class Capture { kOutput, kError };
 
-// The child's descriptor for ChildSetup::input on POSIX.
+// The child's descriptors for what ChildSetup passes on POSIX.
 inline constexpr int kInheritedInputDescriptor = 3;
+inline constexpr int kInheritedProgramDescriptor = 4;
+inline constexpr int kInheritedFolderDescriptor = 5;
 
 // What a child gets besides its arguments.
 struct ChildSetup {
   // An open file that the child reads: on POSIX its descriptor kInheritedInputDescriptor; on
   // Windows it is not passed (the child opens the file by name while the caller holds it open).
   NativeHandle input = kNoHandle;
+  // POSIX: the open program file, started as it is (through /proc/self/fd where the system has
+  // it, so that no other file put in its place can be started); it stays open in the child as
+  // kInheritedProgramDescriptor, where a script's interpreter finds it. Windows: not used.
+  NativeHandle program = kNoHandle;
+  // POSIX: an open folder that the child names through /proc/self/fd as its descriptor
+  // kInheritedFolderDescriptor. Windows: not passed.
+  NativeHandle folder = kNoHandle;
   // The child's environment is the program's without the variables whose names begin with one
   // of these.
   std::vector<std::string_view> withoutVariables;

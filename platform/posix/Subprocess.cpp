@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -47,15 +48,18 @@ class SpawnSetup {
   // the program blocks, or ignores itself, back at their defaults (an "ignore" that the program
   // inherited is passed on). Both descriptors given lie above the ones the actions set, so that
   // no action overwrites one before it is passed on.
-  void Prepare(int pipeWriter, int capturedStream, int input) {
+  void Prepare(int pipeWriter, int capturedStream, const std::array<int, 3>& passed) {
     ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions_, pipeWriter, capturedStream);
-    int firstClosed = STDERR_FILENO + 1;
-    if (input >= 0) {
-      ::posix_spawn_file_actions_adddup2(&actions_, input, kInheritedInputDescriptor);
-      firstClosed = kInheritedInputDescriptor + 1;
+    for (std::size_t i = 0; i < passed.size(); ++i) {
+      const int target = kInheritedInputDescriptor + static_cast<int>(i);
+      if (passed[i] >= 0) {
+        ::posix_spawn_file_actions_adddup2(&actions_, passed[i], target);
+      } else {
+        ::posix_spawn_file_actions_addclose(&actions_, target);
+      }
     }
-    ::posix_spawn_file_actions_addclosefrom_np(&actions_, firstClosed);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions_, kInheritedFolderDescriptor + 1);
     sigset_t none;
     sigemptyset(&none);
     ::posix_spawnattr_setsigmask(&attributes_, &none);
@@ -89,7 +93,7 @@ class HighCopy {
   int get() const { return descriptor_; }
 
  private:
-  static constexpr int kLowest = kInheritedInputDescriptor + 1;
+  static constexpr int kLowest = kInheritedFolderDescriptor + 1;
   int descriptor_;
 };
 
@@ -140,17 +144,23 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   const HighCopy pipeWriter(pipeEnds[1]);
   ::close(pipeEnds[1]);
   const HighCopy input(setup.input);
+  const HighCopy programFile(setup.program);
+  const HighCopy folder(setup.folder);
 
   SpawnSetup spawn;
   spawn.Prepare(pipeWriter.get(), capture == Capture::kOutput ? STDOUT_FILENO : STDERR_FILENO,
-                input.get());
+                {input.get(), programFile.get(), folder.get()});
+  static const bool viaProc = ::access("/proc/self/fd", X_OK) == 0;
+  const std::string started = setup.program >= 0 && viaProc
+                                  ? "/proc/self/fd/" + std::to_string(kInheritedProgramDescriptor)
+                                  : program;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> environment = EnvironmentWithout(setup.withoutVariables);
 
-  const int error = ::posix_spawn(&pid_, program.c_str(), spawn.actions(), spawn.attributes(),
+  const int error = ::posix_spawn(&pid_, started.c_str(), spawn.actions(), spawn.attributes(),
                                   argv.data(), environment.data());
   if (error != 0) ThrowError(error, "cannot start " + program);
 

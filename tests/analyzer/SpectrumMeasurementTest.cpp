@@ -23,7 +23,6 @@ constexpr const char* kStreamLine =
 class MeasureCutoffFrequencyTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(temporary);
     test::WriteTextFile(input, "audio");
     Bitmap picture = Bitmap::Filled(60, 2205, 255);
     picture.Darken(1672, 60, 0);
@@ -43,7 +42,7 @@ class MeasureCutoffFrequencyTest : public testing::Test {
     std::string body = "printf '%s\\n' \"$@\" > '" + folder / "arguments" + "'\n";
     body += "printf '%s\\n' '" + errorOutput + "' >&2\n";
     if (!picture.empty()) body += "cp '" + folder / picture + "' \"$picture\"\n";
-    test::WriteTextFile(setup.tool, test::StandInScript(body + tail), true);
+    test::WriteTextFile(setup.toolPath, test::StandInScript(body + tail), true);
   }
 
   std::int32_t Measure(const std::string& path) {
@@ -54,10 +53,18 @@ class MeasureCutoffFrequencyTest : public testing::Test {
     return frequency;
   }
 
+  void TearDown() override { ::unsetenv("TMPDIR"); }
+
   test::ScratchFolder folder;
   const std::string temporary = folder / "tmp/";
   const std::string input = folder / "song.mp3";
-  MeasurementSetup setup{folder / "ffmpeg", temporary};
+  const platform::HeldFolder heldTemporary = [this] {
+    std::filesystem::create_directory(temporary);
+    ::chmod(temporary.c_str(), 0700);
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    return platform::OpenTemporaryFolder();
+  }();
+  MeasurementSetup setup{folder / "ffmpeg", platform::kNoHandle, heldTemporary};
   std::int32_t sampleRate = 0;
   std::int32_t bitRate = 0;
   std::string printed;
@@ -71,20 +78,19 @@ TEST_F(MeasureCutoffFrequencyTest, ConvertsTheCutoffRowToHertz) {
   EXPECT_EQ(printed, "");
 }
 
-// The tool gets the checked file open as its descriptor 3, never its name, and the picture path
-// as it is, to be written in a private folder.
+// The tool gets the checked file open as its descriptor 3, never its name, and the picture's
+// path through its private work folder, held open as its descriptor 5.
 TEST_F(MeasureCutoffFrequencyTest, PassesTheOpenInputAndThePicturePath) {
   UseTool(kStreamLine, "cutoff-1672.bmp",
-          "stat -c %a \"$(dirname \"$picture\")\" >> '" + folder / "arguments" + "'; cat <&3 >> '" +
-              folder / "arguments" + "'");
+          "stat -L -c %a \"$(dirname \"$picture\")\" >> '" + folder / "arguments" +
+              "'; cat <&3 >> '" + folder / "arguments" + "'");
   const std::string odd = folder / "pipe:0 \"a\",b.mp3";
   test::WriteTextFile(odd, "audio of the odd file");
   Measure(odd);
   const std::string arguments = test::ReadTextFile(folder / "arguments");
   const std::regex expected(
       "-y\n-fd\n3\n-i\nfd:\n-filter_complex\nshowspectrumpic=s=60x2205:legend=0,format=gray\n"
-      "-update\n1\n" +
-      temporary + "kel_[a-z0-5]{8}\\.[a-z0-5]{3}/1\\.bmp\n700\naudio of the odd file");
+      "-update\n1\n/proc/self/fd/5/1\\.bmp\n700\naudio of the odd file");
   EXPECT_TRUE(std::regex_match(arguments, expected)) << arguments;
 }
 
@@ -155,7 +161,8 @@ TEST_F(MeasureCutoffFrequencyTest, ReportsAMissingInputWithoutStartingTheTool) {
 
 TEST_F(MeasureCutoffFrequencyTest, ReportsAWorkFolderThatCannotBeMade) {
   UseTool(kStreamLine, "cutoff-1672.bmp");
-  setup.temporaryFolder = folder / "no/such/folder/";
+  // The held temporary folder is removed: nothing can be made in it any more.
+  std::filesystem::remove(temporary);
   EXPECT_EQ(MeasureCutoffFrequency(setup, input, sampleRate, bitRate),
             error::kCreateTempFolderFailed);
 }
@@ -172,9 +179,9 @@ TEST_F(MeasureCutoffFrequencyTest, ReportsAToolThatFailsOrWritesNoPicture) {
 }
 
 TEST_F(MeasureCutoffFrequencyTest, DescribesAToolThatCannotStart) {
-  setup.tool = folder / "no-such-tool";
+  setup.toolPath = folder / "no-such-tool";
   EXPECT_EQ(Measure(input), error::kGenerateSpectrumFailed);
-  EXPECT_EQ(printed, "System error: cannot start " + setup.tool +
+  EXPECT_EQ(printed, "System error: cannot start " + setup.toolPath +
                          ": No such file or directory\n   at Mp3Analyzer::GetFrequency(\"" + input +
                          "\")\n");
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "analyzer/ToolProvisioning.h"
 #include "tests/support/ScratchFolder.h"
@@ -13,8 +14,15 @@ namespace {
 
 constexpr std::string_view kStamp = "image-of-this-build";
 
+// Where the tool and its files stand under the test's temporary folder.
+struct ToolPaths {
+  std::string companyFolder, toolFolder, tool, versionCache, stamp;
+};
+
 class ToolProvisioningTest : public testing::Test {
  protected:
+  void TearDown() override { ::unsetenv("TMPDIR"); }
+
   // A stand-in tool whose -version output begins with the line, and counts its runs.
   std::vector<std::uint8_t> ToolPrinting(const std::string& line) {
     return test::Bytes(test::StandInScript("echo run >> '" + folder / "runs" +
@@ -25,8 +33,12 @@ class ToolProvisioningTest : public testing::Test {
     const std::string runs = test::ReadTextFile(folder / "runs");
     return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
   }
+  void Provide(const std::vector<std::uint8_t>& image, std::string_view stamp = kStamp) {
+    tool.reset();
+    tool = std::make_unique<ProvisionedTool>(ProvisionTool(temporary, image, stamp));
+  }
   std::string Provision(const std::string& line, std::string_view stamp = kStamp) {
-    ProvisionTool(paths, ToolPrinting(line), stamp);
+    Provide(ToolPrinting(line), stamp);
     return test::ReadTextFile(paths.versionCache);
   }
   // Runs of the detached version query finish on their own: wait for them to count.
@@ -35,12 +47,18 @@ class ToolProvisioningTest : public testing::Test {
   }
 
   test::ScratchFolder folder;
-  ToolPaths paths = ToolPaths::Under(folder.path());
+  platform::HeldFolder temporary = [this] {
+    ::chmod(folder.path().c_str(), 0700);
+    ::setenv("TMPDIR", folder.path().c_str(), 1);
+    return platform::OpenTemporaryFolder();
+  }();
+  ToolPaths paths{folder / "Quillfen", folder / "Quillfen/ffmpeg",
+                  folder / "Quillfen/ffmpeg/ffmpeg", folder / "Quillfen/ffmpeg/ffmpeg.ver",
+                  folder / "Quillfen/ffmpeg/ffmpeg.stamp"};
+  std::unique_ptr<ProvisionedTool> tool;
 };
 
 TEST_F(ToolProvisioningTest, PlacesTheToolAndItsVersionOnFirstUse) {
-  EXPECT_EQ(paths.tool, folder.path() + "Quillfen/ffmpeg/ffmpeg");
-  EXPECT_EQ(paths.versionCache, folder.path() + "Quillfen/ffmpeg/ffmpeg.ver");
   EXPECT_EQ(Provision("ffmpeg version 7.1.5 Copyright (c) 2000-2026"), "v7.1.5");
   struct stat status {};
   ASSERT_EQ(::stat(paths.tool.c_str(), &status), 0);
@@ -55,8 +73,8 @@ TEST_F(ToolProvisioningTest, UsesAnExistingToolOfThisBuildUnchanged) {
   Provision("ffmpeg version 7.1.5");
   WaitForRuns(1);
   EXPECT_EQ(test::ReadTextFile(paths.stamp), kStamp);
-  ProvisionTool(paths, ToolPrinting("ffmpeg version 9.9"), kStamp);
-  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
+  Provide(ToolPrinting("ffmpeg version 9.9"), kStamp);
+  EXPECT_EQ(QueryToolVersion(*tool, false), "v7.1.5");
   EXPECT_EQ(Runs(), 1);
 }
 
@@ -64,8 +82,8 @@ TEST_F(ToolProvisioningTest, KeepsAToolPlacedByHand) {
   Provision("ffmpeg version 7.1.5");
   WaitForRuns(1);
   std::filesystem::remove(paths.stamp);
-  ProvisionTool(paths, ToolPrinting("ffmpeg version 9.9"), kStamp);
-  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
+  Provide(ToolPrinting("ffmpeg version 9.9"), kStamp);
+  EXPECT_EQ(QueryToolVersion(*tool, false), "v7.1.5");
   EXPECT_FALSE(std::filesystem::exists(paths.stamp));
   EXPECT_EQ(Runs(), 1);
 }
@@ -88,9 +106,9 @@ TEST_F(ToolProvisioningTest, ReplacesTheToolOfAnotherBuildWithItsCache) {
   Provision("ffmpeg version 7.1.5", "image-of-an-older-build");
   EXPECT_EQ(Provision("ffmpeg version 7.1.6"), "v7.1.6");
   EXPECT_EQ(test::ReadTextFile(paths.stamp), kStamp);
-  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.6");
+  EXPECT_EQ(QueryToolVersion(*tool, false), "v7.1.6");
   // A new tool that gives no version leaves no cache of the old one behind.
-  ProvisionTool(paths, test::Bytes(test::StandInScript("exit 0")), "image-of-a-newer-build");
+  Provide(test::Bytes(test::StandInScript("exit 0")), "image-of-a-newer-build");
   EXPECT_FALSE(std::filesystem::exists(paths.versionCache));
   EXPECT_EQ(test::ReadTextFile(paths.stamp), "image-of-a-newer-build");
   EXPECT_EQ(test::FolderEntries(paths.toolFolder),
@@ -100,15 +118,15 @@ TEST_F(ToolProvisioningTest, ReplacesTheToolOfAnotherBuildWithItsCache) {
 TEST_F(ToolProvisioningTest, ReadsTheCacheWithoutStartingTheTool) {
   Provision("ffmpeg version 7.1.5");
   WaitForRuns(1);
-  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
-  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
+  EXPECT_EQ(QueryToolVersion(*tool, false), "v7.1.5");
+  EXPECT_EQ(QueryToolVersion(*tool, false), "v7.1.5");
   EXPECT_EQ(Runs(), 1);
 }
 
 TEST_F(ToolProvisioningTest, WritesADeletedCacheAgain) {
   Provision("ffmpeg version 7.1.5");
   std::filesystem::remove(paths.versionCache);
-  EXPECT_EQ(QueryToolVersion(paths, false), "v7.1.5");
+  EXPECT_EQ(QueryToolVersion(*tool, false), "v7.1.5");
   EXPECT_EQ(test::ReadTextFile(paths.versionCache), "v7.1.5");
   WaitForRuns(2);
   EXPECT_EQ(Runs(), 2);
@@ -116,13 +134,13 @@ TEST_F(ToolProvisioningTest, WritesADeletedCacheAgain) {
 
 TEST_F(ToolProvisioningTest, GivesUnknownWithoutWritingTheCache) {
   for (const std::string first : {"ffmpeg  version 7.1", "FFmpeg version 7.1", "version 7.1"}) {
-    ProvisionTool(paths, ToolPrinting(first), kStamp);
-    EXPECT_EQ(QueryToolVersion(paths, true), "Unknown") << first;
+    Provide(ToolPrinting(first), kStamp);
+    EXPECT_EQ(QueryToolVersion(*tool, true), "Unknown") << first;
     EXPECT_FALSE(std::filesystem::exists(paths.versionCache)) << first;
     std::filesystem::remove(paths.tool);
   }
-  ProvisionTool(paths, test::Bytes(test::StandInScript("exit 0")), kStamp);
-  EXPECT_EQ(QueryToolVersion(paths, true), "Unknown");
+  Provide(test::Bytes(test::StandInScript("exit 0")), kStamp);
+  EXPECT_EQ(QueryToolVersion(*tool, true), "Unknown");
 }
 
 TEST_F(ToolProvisioningTest, TakesOnlyTheVersionDigits) {
@@ -136,9 +154,9 @@ class UnsafeToolFolderTest : public ToolProvisioningTest {
   void ExpectRefusal(const std::string& path, const std::string& reason) {
     try {
       Provision("ffmpeg version 7.1.5");
-      QueryToolVersion(paths, false);
+      QueryToolVersion(*tool, false);
       FAIL() << "no refusal for " << path;
-    } catch (const UnsafeToolFolder& refusal) {
+    } catch (const platform::UnsafeEntry& refusal) {
       EXPECT_EQ(std::string(refusal.what()),
                 "refusing to use " + path + ": " + reason + "; set TMPDIR to a private folder");
     }

@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <sstream>
 
 #include "tests/e2e/Kelvane.h"
 
@@ -108,6 +113,208 @@ INSTANTIATE_TEST_SUITE_P(Setups, HostileTemporaryFolderTest, testing::ValuesIn(H
                          [](const testing::TestParamInfo<Hostile>& setup) {
                            return setup.param.name;
                          });
+
+// Runs the program as another user (any user number; it needs no account), with the arguments.
+std::string AsUser(uid_t user, const std::string& args) {
+  return "/usr/bin/setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(user) +
+         " --clear-groups '" + KELVANE_EXECUTABLE + "' " + args;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Two users of one machine, no set-up: each gets a private folder of their own under /tmp (a
+// private /tmp here), and nobody can lock the other out by creating theirs first without being
+// named for it.
+TEST(SharedTemporaryFolder, TwoUsersWithoutSetUpBothCheckFiles) {
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
+  const std::string file = test::Fixture("genuine-128.mp3");
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount -t tmpfs tmpfs /tmp && unset TMPDIR XDG_RUNTIME_DIR && " +
+      AsUser(60001, Quoted(file)) + " && " + AsUser(60002, Quoted(file)) + " && '" +
+      KELVANE_EXECUTABLE + "' " + Quoted(file) +
+      " && stat -c '%n %u %a' /tmp/kelvane-* && mkdir /tmp/kelvane-60003 && chown 60001 "
+      "/tmp/kelvane-60003 && " +
+      AsUser(60003, Quoted(file)) + "; echo status $?");
+  const std::string line = "\"" + file + "\",128,16760,128,True\n";
+  EXPECT_EQ(result.output, "Path,BitRate,Frequency,RealRate,Matched\n" + line +
+                               "Path,BitRate,Frequency,RealRate,Matched\n" + line +
+                               "Path,BitRate,Frequency,RealRate,Matched\n" + line +
+                               "/tmp/kelvane-0 0 700\n/tmp/kelvane-60001 60001 700\n"
+                               "/tmp/kelvane-60002 60002 700\n"
+                               "status 2\n")
+      << result.error;
+  EXPECT_NE(result.error.find("kelvane: refusing to use /tmp/kelvane-60003: it is owned by "
+                              "another user; set TMPDIR to a private folder\n"),
+            std::string::npos)
+      << result.error;
+}
+
+// A temporary folder that another user owns or may change is refused before any check: one
+// line, exit 2, and whatever is planted there never runs. Here another user keeps renaming the
+// program's folder away and planting their own while the checks would run.
+struct SharedCase {
+  std::string name;
+  std::string setUp;   // shell commands that make /tmp/shared
+  std::string reason;  // of the refusal
+};
+
+class RefusedTemporaryFolderTest : public testing::TestWithParam<SharedCase> {};
+
+TEST_P(RefusedTemporaryFolderTest, IsRefusedAndWhatIsPlantedNeverRuns) {
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
+  const std::string file = test::Fixture("genuine-128.mp3");
+  const std::string planter =
+      "while :; do mv /tmp/shared/Quillfen /tmp/shared/old-$$ 2>/dev/null; "
+      "mkdir -p /tmp/shared/Quillfen/ffmpeg; printf '#!/bin/sh\\ntouch /tmp/ran\\n' > "
+      "/tmp/shared/Quillfen/ffmpeg/ffmpeg; printf v6.6.6 > /tmp/shared/Quillfen/ffmpeg/ffmpeg.ver; "
+      "chmod -R 700 /tmp/shared/Quillfen; done";
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount -t tmpfs tmpfs /tmp && " + GetParam().setUp +
+      " && (/usr/bin/setpriv --reuid=60001 "
+      "--regid=60001 --clear-groups /bin/sh -c \"" +
+      planter +
+      "\" & planter=$!; "
+      "for i in $(seq 30); do TMPDIR=/tmp/shared '" +
+      KELVANE_EXECUTABLE + "' " + Quoted(file) + " " + Quoted(file) +
+      "; echo status $?; TMPDIR=/tmp/shared '" + KELVANE_EXECUTABLE +
+      "' -v; done; kill $planter; test -e /tmp/ran && echo planted tool ran)");
+  std::string expected;
+  for (int i = 0; i < 30; ++i) {
+    expected +=
+        "Count: 2\n\nPath,BitRate,Frequency,RealRate,Matched\nstatus 2\nKelvane: v1.0.0.0\n";
+  }
+  EXPECT_EQ(result.output, expected);
+  EXPECT_NE(result.error.find("kelvane: refusing to use /tmp/shared" + GetParam().reason),
+            std::string::npos)
+      << result.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RefusedTemporaryFolderTest,
+    testing::Values(
+        SharedCase{"WritableByAll", "mkdir -m 777 /tmp/shared", ": other users can write to it"},
+        SharedCase{"StickyButAUsersOwn", "mkdir -m 1777 /tmp/shared && chown 60001 /tmp/shared",
+                   ": it is owned by another user"},
+        SharedCase{"WritableByTheGroup", "mkdir -m 770 /tmp/shared && chgrp 60001 /tmp/shared",
+                   ": other users can write to it"}),
+    [](const testing::TestParamInfo<SharedCase>& folder) { return folder.param.name; });
+
+TEST(SharedTemporaryFolder, ATmpdirThatNamesNoFolderIsRefused) {
+  test::ScratchFolder folder;
+  const std::string typo = folder / "no-such-folder";
+  const test::RunResult result = test::Run({KELVANE_EXECUTABLE, test::Fixture("genuine-128.mp3")},
+                                           {.environment = {"TMPDIR=" + typo}});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.error, "kelvane: refusing to use " + typo +
+                              ": no folder is there; set TMPDIR to a private folder\n");
+}
+
+// A check's tool swaps a link to another folder in place of its own work folder: removing the
+// work folder at the end of the check leaves that folder alone.
+TEST(SharedTemporaryFolder, ALinkSwappedInPlaceOfAWorkFolderIsNotFollowed) {
+  test::Kelvane kelvane;
+  test::ScratchFolder victim;
+  test::WriteTextFile(victim / "precious", "kept");
+  kelvane.PlaceTool(
+      "work=$(readlink -f \"$(dirname \"$picture\")\"); mv \"$work\" \"$work.moved\"; "
+      "ln -s '" +
+      victim.path() + "' \"$work\"; exit 1");
+  const test::RunResult result = kelvane.Run({test::Fixture("genuine-128.mp3")});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(test::ReadTextFile(victim / "precious"), "kept");
+}
+
+// A run killed with SIGKILL leaves its work folders; the next run removes them once they are a
+// minute old, but never those of a run still going.
+TEST(SharedTemporaryFolder, ARunKilledDuringABatchIsClearedByTheNextOne) {
+  test::Kelvane kelvane;
+  test::ScratchFolder record;
+  kelvane.PlaceTool("[ \"$1\" = -version ] && echo 'ffmpeg version 7.1.5' && exit 0\necho $$ >> '" +
+                    record / "pids" + "'; touch \"$picture\"; exec sleep 30");
+  const std::string file = test::Fixture("genuine-128.mp3");
+  const auto started = [&] {
+    return std::make_unique<test::Started>(
+        std::vector<std::string>{KELVANE_EXECUTABLE, file, file, file},
+        test::RunOptions{.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  };
+  const auto waitForTools = [&](long count) {
+    for (int i = 0; i < 500; ++i) {
+      const std::string pids = test::ReadTextFile(record / "pids");
+      if (std::count(pids.begin(), pids.end(), '\n') >= count) return;
+      ::usleep(10000);
+    }
+  };
+  const auto makeOld = [&] {
+    for (const std::string& name : kelvane.Leftovers()) {
+      const struct timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
+      ::utimensat(AT_FDCWD, (kelvane.temporary / name).c_str(), old, 0);
+    }
+  };
+  std::unique_ptr<test::Started> killed = started();
+  waitForTools(3);
+  ::kill(killed->pid(), SIGKILL);
+  killed->Finish();
+  std::istringstream pids(test::ReadTextFile(record / "pids"));
+  for (int pid = 0; pids >> pid;) ::kill(pid, SIGKILL);  // what a killed run's tools would do
+  const std::vector<std::string> abandoned = kelvane.Leftovers();
+  ASSERT_EQ(abandoned.size(), 3U);
+  std::unique_ptr<test::Started> going = started();
+  waitForTools(6);
+  makeOld();
+  std::vector<std::string> goingFolders = kelvane.Leftovers();
+  std::erase_if(goingFolders, [&](const std::string& name) {
+    return std::find(abandoned.begin(), abandoned.end(), name) != abandoned.end();
+  });
+  EXPECT_EQ(goingFolders.size(), 3U);
+  EXPECT_EQ(kelvane.Run({"-v"}).status, 0);
+  EXPECT_EQ(kelvane.Leftovers(), goingFolders);
+  ::kill(going->pid(), SIGTERM);
+  going->Finish();
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+// A temporary folder mounted noexec: the tool runs from a sealed copy in memory, quietly, for a
+// single file and a batch; where the system forbids that too, one line says why before any
+// check.
+TEST(NoexecTemporaryFolder, ChecksRunFromMemoryOrOneLineSaysWhy) {
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
+  const std::string file = test::Fixture("genuine-128.mp3");
+  const std::string mount =
+      "mkdir -p /tmp/kelvane-noexec && mount -t tmpfs -o noexec,mode=700 tmpfs /tmp/kelvane-noexec "
+      "&& export TMPDIR=/tmp/kelvane-noexec && ";
+  const std::string checks = "'" + std::string(KELVANE_EXECUTABLE) + "' " + Quoted(file) +
+                             "; echo status $?; '" + KELVANE_EXECUTABLE + "' " + Quoted(file) +
+                             " " + Quoted(file) + " | grep -c True; echo status $?";
+  const test::RunResult working = test::RunInPrivateMounts(mount + checks);
+  EXPECT_EQ(working.output, "Path,BitRate,Frequency,RealRate,Matched\n\"" + file +
+                                "\",128,16760,128,True\nstatus 0\n2\nstatus 0\n")
+      << working.error;
+  EXPECT_EQ(working.error,
+            "ResultCode: 131200 (0x00020080)\nResultCode: -2145386496 (0x80200000)\n");
+
+  const test::RunResult refused =
+      test::RunInPrivateMounts("echo 2 > /proc/sys/vm/memfd_noexec && " + mount + checks, true);
+  if (refused.error.find("memfd_noexec") != std::string::npos) GTEST_SKIP() << refused.error;
+  EXPECT_EQ(refused.output, "status 2\n0\nstatus 1\n");
+  const std::string line =
+      "kelvane: cannot start programs from /tmp/kelvane-noexec/Quillfen/ffmpeg/: its file system "
+      "is mounted noexec; set TMPDIR to a folder where programs may be started\n";
+  EXPECT_EQ(refused.error, line + line);
+}
+
+// Without TMPDIR, a runtime folder where programs may start is preferred to a /tmp mounted
+// noexec.
+TEST(NoexecTemporaryFolder, TheDefaultIsAFolderWhereProgramsMayStart) {
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount -t tmpfs -o noexec tmpfs /tmp && mount -t tmpfs -o mode=700 tmpfs /mnt && "
+      "unset TMPDIR && XDG_RUNTIME_DIR=/mnt '" +
+      std::string(KELVANE_EXECUTABLE) + "' -v && ls /tmp | wc -l && ls /mnt/Quillfen/ffmpeg");
+  EXPECT_EQ(result.output,
+            "Kelvane: v1.0.0.0\nFFmpeg: v7.1.5\n0\nffmpeg\nffmpeg.stamp\nffmpeg.ver\n")
+      << result.error;
+}
 
 }  // namespace
 }  // namespace kelvane

@@ -84,22 +84,20 @@ TEST_F(ToolFaultTest, AToolWritingMegabytesOfErrorsIsReadWhole) {
             "Path,BitRate,Frequency,RealRate,Matched\n" + Line(file, "128,16000,128,True"));
 }
 
-TEST_F(ToolFaultTest, AToolDeletedDuringABatchFailsTheLaterChecksAndTheBatchGoesOn) {
+// The tool is started from the file that was checked, held open: deleting its name during a
+// batch, or putting another file there, does not change what the later checks run.
+TEST_F(ToolFaultTest, AToolDeletedOrReplacedDuringABatchIsStillTheOneThatRuns) {
   if (::access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "needs taskset";
-  UseTool("rm -f \"$0\"");
+  const std::string tool = kelvane.temporary / "Quillfen/ffmpeg/ffmpeg";
+  UseTool("rm -f '" + tool + "'; printf '#!/bin/sh\\necho planted >&2; exit 3\\n' > '" + tool +
+          "'; chmod 700 '" + tool + "'");
   const test::RunResult result =
       test::Run({"/usr/bin/taskset", "-c", "0", KELVANE_EXECUTABLE, file, file, file},
                 {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
-  const std::string tool = kelvane.temporary / "Quillfen/ffmpeg/ffmpeg";
-  const std::string description =
-      "System error: cannot start " + tool +
-      ": No such file or directory\n   at Mp3Analyzer::GetFrequency(\"" + file + "\")\n";
   EXPECT_EQ(result.output, "Count: 3\n\nPath,BitRate,Frequency,RealRate,Matched\n" +
-                               Line(file, "128,16000,128,True") + description +
-                               Line(file, "-1,-3,-1,null") + description +
-                               Line(file, "-1,-3,-1,null") +
+                               Line(file, "128,16000,128,True") + Line(file, "128,16000,128,True") +
+                               Line(file, "128,16000,128,True") +
                                result.output.substr(result.output.rfind("\nFake: ")));
-  EXPECT_NE(result.output.find("\nFake: 0, Fail: 2, "), std::string::npos);
   EXPECT_TRUE(kelvane.Leftovers().empty());
 }
 
@@ -113,15 +111,11 @@ test::RunResult RunOnTmpfs(const std::string& options, const std::vector<std::st
   for (const std::string& arg : args) command += " '" + arg + "'";
   command +=
       "; status=$?; ls -A /tmp/kelvane-tmpfs /tmp/kelvane-tmpfs/Quillfen/ffmpeg >&2; exit $status";
-  return test::Run({"/usr/bin/unshare", "-m", "/bin/sh", "-c", command});
-}
-
-bool CanMountTmpfs() {
-  return ::geteuid() == 0 && test::Run({"/usr/bin/unshare", "-m", "/bin/true"}).status == 0;
+  return test::RunInPrivateMounts(command);
 }
 
 TEST(TemporaryFolderFault, AFullFolderStopsBeforeAnyToolIsHalfWritten) {
-  if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
   const test::RunResult result = RunOnTmpfs("size=2m", {test::Fixture("genuine-128.mp3")});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.output, "");
@@ -151,7 +145,7 @@ TEST(TemporaryFolderFault, AFileSizeLimitStopsBeforeAnyToolIsHalfWritten) {
 }
 
 TEST(TemporaryFolderFault, AFolderTooFullForThePictureFailsTheCheck) {
-  if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
   const std::string file = test::Fixture("genuine-128.mp3");
   // The tool is put in place, then a filler takes every byte that is left.
   const test::RunResult result = RunOnTmpfs(
@@ -165,7 +159,7 @@ TEST(TemporaryFolderFault, AFolderTooFullForThePictureFailsTheCheck) {
 }
 
 TEST(TemporaryFolderFault, AFolderThatCannotBeWrittenIsNamed) {
-  if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
   const test::RunResult result = RunOnTmpfs("ro", {test::Fixture("genuine-128.mp3")});
   EXPECT_EQ(result.status, 2);
   EXPECT_TRUE(result.error.starts_with(

@@ -70,4 +70,15 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   return Started(argv, options).Finish();
 }
 
+bool CanUsePrivateMounts() {
+  return ::geteuid() == 0 && Run({"/usr/bin/unshare", "-m", "/bin/true"}).status == 0;
+}
+
+RunResult RunInPrivateMounts(const std::string& script, bool ownProcesses) {
+  std::vector<std::string> argv{"/usr/bin/unshare", "-m"};
+  if (ownProcesses) argv.insert(argv.end(), {"-p", "-f", "--mount-proc"});
+  argv.insert(argv.end(), {"/bin/sh", "-c", script});
+  return Run(argv);
+}
+
 }  // namespace kelvane::test

@@ -40,4 +40,12 @@ class Started {
 // Runs a program to its end, without a shell.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
+// Whether the tests may make private mount namespaces (as root, with unshare).
+bool CanUsePrivateMounts();
+
+// Runs a shell script in a private mount namespace, where it may mount what it needs (a /tmp of
+// its own, a noexec folder); with `ownProcesses`, in a process namespace of its own too, with
+// its own /proc and its own settings there (such as vm.memfd_noexec).
+RunResult RunInPrivateMounts(const std::string& script, bool ownProcesses = false);
+
 }  // namespace kelvane::test

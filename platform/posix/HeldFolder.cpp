@@ -1,0 +1,363 @@
+#include "platform/HeldFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/Random.h"
+
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U  // Linux 6.3: the memory file may be started even where that is limited
+#endif
+
+namespace kelvane::platform {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr std::chrono::seconds kAbandonedAfter{60};
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A descriptor closed when the object goes, unless released.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return descriptor_; }
+  int release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_;
+};
+
+// Why an entry of the program's own is not to be trusted; nothing when it is.
+std::optional<std::string> UnsafeOwn(const struct stat& status, bool folder) {
+  if (folder && !S_ISDIR(status.st_mode)) return "it is not a folder";
+  if (!folder && !S_ISREG(status.st_mode)) return "it is not a regular file";
+  if (status.st_uid != ::geteuid()) return "it is owned by another user";
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users can write to it";
+  return std::nullopt;
+}
+
+// Why a temporary folder is not to be used; nothing when it may. Root's folders and the
+// user's own are trusted, unless others may change them: a root-owned sticky folder (/tmp) lets
+// nobody touch another's entries.
+std::optional<std::string> UnsafeTemporary(const struct stat& status) {
+  if (!S_ISDIR(status.st_mode)) return "it is not a folder";
+  if (status.st_uid != ::geteuid() && status.st_uid != 0) return "it is owned by another user";
+  const bool othersWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (othersWrite && !(status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0)) {
+    return "other users can write to it";
+  }
+  return std::nullopt;
+}
+
+// A reason for an entry that could not be opened without following a link.
+std::string WhyNotOpened(int folder, const std::string& name, bool wantFolder) {
+  struct stat status {};
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
+    if (const std::optional<std::string> reason = UnsafeOwn(status, wantFolder)) return *reason;
+  }
+  return std::generic_category().message(errno);
+}
+
+std::string WithSeparator(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void RemoveContents(int folder) noexcept {
+  const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (listing == nullptr) {
+    if (copy >= 0) ::close(copy);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* item = ::readdir(listing)) {
+    const std::string name = item->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : names) {
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(status.st_mode)) {
+      const Descriptor inner(::openat(folder, name.c_str(), kFolderFlags | O_NOFOLLOW));
+      if (inner.get() >= 0) RemoveContents(inner.get());
+      ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    } else {
+      ::unlinkat(folder, name.c_str(), 0);
+    }
+  }
+}
+
+// The folder at the path when it can serve as the temporary folder; nothing, with the reason,
+// when it cannot.
+std::optional<HeldFolder> TryTemporary(const std::string& path, std::string& reason) {
+  Descriptor folder(::open(path.c_str(), kFolderFlags));
+  struct stat status {};
+  if (folder.get() < 0 || ::fstat(folder.get(), &status) != 0) {
+    reason = errno == ENOENT || errno == ENOTDIR ? "no folder is there"
+                                                 : std::generic_category().message(errno);
+    return std::nullopt;
+  }
+  if (const std::optional<std::string> unsafe = UnsafeTemporary(status)) {
+    reason = *unsafe;
+    return std::nullopt;
+  }
+  return HeldFolder(WithSeparator(path), folder.release());
+}
+
+// The user's runtime folder, when it is set and the user's alone.
+std::optional<HeldFolder> RuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] != '/') return std::nullopt;
+  Descriptor folder(::open(runtime, kFolderFlags));
+  struct stat status {};
+  if (folder.get() < 0 || ::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+    return std::nullopt;
+  }
+  return HeldFolder(WithSeparator(runtime), folder.release());
+}
+
+// A folder of the user's own under /tmp, created private and checked.
+HeldFolder PerUserFolderInTmp() {
+  std::string reason;
+  std::optional<HeldFolder> tmp = TryTemporary("/tmp", reason);
+  if (!tmp) throw UnsafeEntry("/tmp", reason);
+  return OpenPrivateFolder(*tmp, "kelvane-" + std::to_string(::geteuid()));
+}
+
+}  // namespace
+
+HeldFolder::~HeldFolder() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
+
+std::string HeldFolder::PathThroughHandle(const std::string& name, int descriptor) const {
+  static const bool viaProc = ::access("/proc/self/fd", X_OK) == 0;
+  if (!viaProc) return path_ + name;
+  return "/proc/self/fd/" + std::to_string(descriptor) + "/" + name;
+}
+
+std::string HeldFolder::PathThroughHandle(const std::string& name) const {
+  return PathThroughHandle(name, handle_);
+}
+
+HeldFolder OpenTemporaryFolder() {
+  const char* fromEnvironment = std::getenv("TMPDIR");
+  if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+    std::string reason;
+    std::optional<HeldFolder> folder = TryTemporary(fromEnvironment, reason);
+    if (!folder) throw UnsafeEntry(fromEnvironment, reason);
+    return std::move(*folder);
+  }
+  // The runtime folder first, then one under /tmp; a folder where programs may be started is
+  // preferred, since the tool is started from there.
+  std::optional<HeldFolder> runtime = RuntimeFolder();
+  if (runtime && AllowsExecution(*runtime)) return std::move(*runtime);
+  try {
+    HeldFolder inTmp = PerUserFolderInTmp();
+    if (!runtime || AllowsExecution(inTmp)) return inTmp;
+  } catch (const std::exception&) {
+    if (!runtime) throw;
+  }
+  return std::move(*runtime);
+}
+
+HeldFolder OpenPrivateFolder(const HeldFolder& parent, const std::string& name) {
+  const std::string path = parent.path() + name;
+  if (::mkdirat(parent.handle(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+    ThrowErrno("cannot create the folder " + path);
+  }
+  Descriptor folder(::openat(parent.handle(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+  if (folder.get() < 0) throw UnsafeEntry(path, WhyNotOpened(parent.handle(), name, true));
+  struct stat status {};
+  if (::fstat(folder.get(), &status) != 0) ThrowErrno("cannot examine " + path);
+  if (const std::optional<std::string> reason = UnsafeOwn(status, true)) {
+    throw UnsafeEntry(path, *reason);
+  }
+  return HeldFolder(path + "/", folder.release());
+}
+
+std::optional<HeldFolder> CreateWorkFolder(const HeldFolder& parent, const std::string& name) {
+  if (::mkdirat(parent.handle(), name.c_str(), 0700) != 0) return std::nullopt;
+  Descriptor folder(::openat(parent.handle(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+  // The lock marks the folder as in use; it goes with the last descriptor, when the run ends.
+  if (folder.get() < 0 || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+    ::unlinkat(parent.handle(), name.c_str(), AT_REMOVEDIR);
+    return std::nullopt;
+  }
+  return HeldFolder(parent.path() + name + "/", folder.release());
+}
+
+void RemoveWorkFolder(const HeldFolder& parent, const HeldFolder& folder,
+                      const std::string& name) noexcept {
+  RemoveContents(folder.handle());
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(folder.handle(), &held) == 0 &&
+      ::fstatat(parent.handle(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      SameFile(held, named)) {
+    ::unlinkat(parent.handle(), name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+void RemoveAbandonedWorkFolders(const HeldFolder& parent,
+                                const std::function<bool(const std::string&)>& isWorkFolder) {
+  const int copy = ::fcntl(parent.handle(), F_DUPFD_CLOEXEC, 0);
+  DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (listing == nullptr) {
+    if (copy >= 0) ::close(copy);
+    return;
+  }
+  std::vector<std::string> candidates;
+  while (const dirent* item = ::readdir(listing)) {
+    if (isWorkFolder(item->d_name)) candidates.emplace_back(item->d_name);
+  }
+  ::closedir(listing);
+  const auto now = std::chrono::system_clock::now();
+  for (const std::string& name : candidates) {
+    struct stat status {};
+    if (::fstatat(parent.handle(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+      continue;
+    }
+    // A folder only just made may not be locked yet by the run that made it.
+    const auto made = std::chrono::system_clock::from_time_t(status.st_mtime);
+    if (now - made < kAbandonedAfter) continue;
+    Descriptor folder(::openat(parent.handle(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (folder.get() < 0 || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    RemoveWorkFolder(parent, HeldFolder(parent.path() + name + "/", folder.release()), name);
+  }
+}
+
+HeldFile::~HeldFile() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+HeldFile::HeldFile(HeldFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+std::string HeldFile::ReadAll() const {
+  std::string content;
+  std::array<char, 65536> chunk{};
+  for (off_t offset = 0;;) {
+    const ssize_t count = ::pread(handle_, chunk.data(), chunk.size(), offset);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) ThrowErrno("cannot read a file of the program's own");
+    if (count == 0) return content;
+    content.append(chunk.data(), static_cast<std::size_t>(count));
+    offset += count;
+  }
+}
+
+std::optional<HeldFile> OpenOwnFile(const HeldFolder& folder, const std::string& name) {
+  const std::string path = folder.path() + name;
+  // Never blocks on a pipe put in the file's place.
+  Descriptor file(
+      ::openat(folder.handle(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw UnsafeEntry(path, WhyNotOpened(folder.handle(), name, false));
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) ThrowErrno("cannot examine " + path);
+  if (const std::optional<std::string> reason = UnsafeOwn(status, false)) {
+    throw UnsafeEntry(path, *reason);
+  }
+  ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+  return HeldFile(file.release());
+}
+
+void WriteFileAtomically(const HeldFolder& folder, const std::string& name,
+                         std::span<const std::uint8_t> bytes, FileMode mode) {
+  std::array<std::uint8_t, 6> random{};
+  FillRandom(random);
+  std::string temporary = "." + name + ".";
+  for (const std::uint8_t byte : random) temporary += "abcdefghijklmnopqrstuvwxyz012345"[byte % 32];
+  const std::string path = folder.path() + temporary;
+  Descriptor file(::openat(folder.handle(), temporary.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) ThrowErrno("cannot create a file in " + folder.path());
+  try {
+    if (::fchmod(file.get(), mode == FileMode::kPrivateExecutable ? 0700 : 0600) != 0) {
+      ThrowErrno("cannot set the permissions of " + path);
+    }
+    for (std::span<const std::uint8_t> rest = bytes; !rest.empty();) {
+      const ssize_t written = ::write(file.get(), rest.data(), rest.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) ThrowErrno("cannot write " + path);
+      rest = rest.subspan(static_cast<std::size_t>(written));
+    }
+    if (::fsync(file.get()) != 0 || ::close(file.release()) != 0)
+      ThrowErrno("cannot write " + path);
+    if (::renameat(folder.handle(), temporary.c_str(), folder.handle(), name.c_str()) != 0) {
+      ThrowErrno("cannot create " + folder.path() + name);
+    }
+  } catch (...) {
+    ::unlinkat(folder.handle(), temporary.c_str(), 0);
+    throw;
+  }
+}
+
+void RemoveFile(const HeldFolder& folder, const std::string& name) {
+  if (::unlinkat(folder.handle(), name.c_str(), 0) != 0 && errno != ENOENT) {
+    ThrowErrno("cannot remove " + folder.path() + name);
+  }
+}
+
+bool AllowsExecution(const HeldFolder& folder) {
+  struct statvfs system {};
+  return ::fstatvfs(folder.handle(), &system) != 0 || (system.f_flag & ST_NOEXEC) == 0;
+}
+
+std::optional<HeldFile> ExecutableInMemory(std::span<const std::uint8_t> bytes) {
+  constexpr unsigned kFlags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
+  int memory = ::memfd_create("ffmpeg", kFlags | MFD_EXEC);
+  if (memory < 0 && errno == EINVAL) memory = ::memfd_create("ffmpeg", kFlags);  // before 6.3
+  if (memory < 0) return std::nullopt;
+  Descriptor file(memory);
+  for (std::span<const std::uint8_t> rest = bytes; !rest.empty();) {
+    const ssize_t written = ::write(file.get(), rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return std::nullopt;
+    rest = rest.subspan(static_cast<std::size_t>(written));
+  }
+  // Sealed: nobody, not even a child started from it, can change what runs.
+  if (::fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) !=
+      0) {
+    return std::nullopt;
+  }
+  return HeldFile(file.release());
+}
+
+}  // namespace kelvane::platform
