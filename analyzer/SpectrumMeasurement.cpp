@@ -53,7 +53,7 @@ class WorkFolder {
  public:
   WorkFolder(const platform::HeldFolder& temporary, std::string name, platform::HeldFolder folder)
       : temporary_(temporary), name_(std::move(name)), folder_(std::move(folder)) {}
-  ~WorkFolder() { platform::RemoveWorkFolder(temporary_, folder_, name_); }
+  ~WorkFolder() { platform::RemoveWorkFolder(temporary_, std::move(folder_), name_); }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
   const platform::HeldFolder& folder() const { return folder_; }

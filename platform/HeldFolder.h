@@ -59,8 +59,8 @@ HeldFolder OpenPrivateFolder(const HeldFolder& parent, const std::string& name);
 std::optional<HeldFolder> CreateWorkFolder(const HeldFolder& parent, const std::string& name);
 
 // Removes everything in the held folder and then the folder itself, if `name` in `parent` is
-// still that folder; links are removed, never followed. Errors are ignored.
-void RemoveWorkFolder(const HeldFolder& parent, const HeldFolder& folder,
+// still that folder; links are removed, never followed. The folder is let go. Errors are ignored.
+void RemoveWorkFolder(const HeldFolder& parent, HeldFolder folder,
                       const std::string& name) noexcept;
 
 // Removes the work folders in `parent` (entries whose name `isWorkFolder` accepts) that a run

@@ -220,7 +220,7 @@ std::optional<HeldFolder> CreateWorkFolder(const HeldFolder& parent, const std::
   return HeldFolder(parent.path() + name + "/", folder.release());
 }
 
-void RemoveWorkFolder(const HeldFolder& parent, const HeldFolder& folder,
+void RemoveWorkFolder(const HeldFolder& parent, HeldFolder folder,
                       const std::string& name) noexcept {
   RemoveContents(folder.handle());
   struct stat held {};

@@ -35,14 +35,13 @@ std::optional<std::string> UnsafeAttributes(DWORD attributes, bool folder) {
   return std::nullopt;
 }
 
-void RemoveFolderThroughHandle(const HeldFolder& folder) noexcept {
+// Lets the held folder go and removes it with everything in it; a link inside, or one put in
+// its place meanwhile, is removed itself, never followed.
+void RemoveHeldFolder(HeldFolder folder) noexcept {
+  const std::wstring path = Widen(folder.path());
+  { const HeldFolder released = std::move(folder); }
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(Widen(folder.path()), ignored)) {
-    std::filesystem::remove_all(entry.path(), ignored);  // links are removed, not followed
-  }
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  ::SetFileInformationByHandle(folder.handle(), FileDispositionInfo, &disposition,
-                               sizeof disposition);
+  std::filesystem::remove_all(path, ignored);
 }
 
 }  // namespace
@@ -99,8 +98,8 @@ std::optional<HeldFolder> CreateWorkFolder(const HeldFolder& parent, const std::
   return HeldFolder(path + "\\", handle);
 }
 
-void RemoveWorkFolder(const HeldFolder&, const HeldFolder& folder, const std::string&) noexcept {
-  RemoveFolderThroughHandle(folder);
+void RemoveWorkFolder(const HeldFolder&, HeldFolder folder, const std::string&) noexcept {
+  RemoveHeldFolder(std::move(folder));
 }
 
 void RemoveAbandonedWorkFolders(const HeldFolder& parent,
@@ -114,7 +113,7 @@ void RemoveAbandonedWorkFolders(const HeldFolder& parent,
     const HANDLE handle = OpenFolderHandle(parent.path() + name,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (handle == INVALID_HANDLE_VALUE) continue;  // held by a run still going
-    RemoveFolderThroughHandle(HeldFolder(parent.path() + name + "\\", handle));
+    RemoveHeldFolder(HeldFolder(parent.path() + name + "\\", handle));
   }
 }
 

@@ -213,7 +213,7 @@ TEST_F(PrivateFolderTest, AWorkFolderIsNewAndRemovedWithoutFollowingLinks) {
   std::filesystem::create_directory(scratch / "work/inner");
   test::WriteTextFile(scratch / "work/inner/picture", "");
   std::filesystem::create_directory_symlink(scratch / "target", scratch / "work/link");
-  RemoveWorkFolder(temporary, *work, "work");
+  RemoveWorkFolder(temporary, std::move(*work), "work");
   EXPECT_FALSE(std::filesystem::exists(scratch / "work"));
   EXPECT_TRUE(std::filesystem::exists(scratch / "target/kept"));
 }
@@ -228,7 +228,7 @@ TEST_F(PrivateFolderTest, ALinkSwappedInPlaceOfAWorkFolderIsNotFollowed) {
   test::WriteTextFile(scratch / "victim/precious", "");
   std::filesystem::rename(scratch / "work", scratch / "moved");
   std::filesystem::create_directory_symlink(scratch / "victim", scratch / "work");
-  RemoveWorkFolder(temporary, *work, "work");
+  RemoveWorkFolder(temporary, std::move(*work), "work");
   EXPECT_TRUE(std::filesystem::exists(scratch / "victim/precious"));
   EXPECT_TRUE(std::filesystem::is_symlink(scratch / "work"));
   EXPECT_TRUE(test::FolderEntries(scratch / "moved").empty());
