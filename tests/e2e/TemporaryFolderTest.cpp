@@ -115,9 +115,18 @@ INSTANTIATE_TEST_SUITE_P(Setups, HostileTemporaryFolderTest, testing::ValuesIn(H
                          });
 
 // Runs the program as another user (any user number; it needs no account), with the arguments.
+// The program and a file to check, copied to /mnt, then a /tmp of its own: shell commands for a
+// private mount namespace (the build itself may live under /tmp).
+const std::string kOwnTmp = "mount -t tmpfs -o mode=755 tmpfs /mnt && cp '" +
+                            std::string(KELVANE_EXECUTABLE) + "' /mnt/kelvane && cp '" +
+                            test::Fixture("genuine-128.mp3") +
+                            "' /mnt/song.mp3 && mount -t tmpfs tmpfs /tmp && ";
+const std::string kSong = "/mnt/song.mp3";
+
+// Runs the copied program as another user (any user number; it needs no account).
 std::string AsUser(uid_t user, const std::string& args) {
   return "/usr/bin/setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(user) +
-         " --clear-groups '" + KELVANE_EXECUTABLE + "' " + args;
+         " --clear-groups /mnt/kelvane " + args;
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
@@ -127,14 +136,13 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 // named for it.
 TEST(SharedTemporaryFolder, TwoUsersWithoutSetUpBothCheckFiles) {
   if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
-  const std::string file = test::Fixture("genuine-128.mp3");
+  const std::string file = kSong;
   const test::RunResult result = test::RunInPrivateMounts(
-      "mount -t tmpfs tmpfs /tmp && unset TMPDIR XDG_RUNTIME_DIR && " +
-      AsUser(60001, Quoted(file)) + " && " + AsUser(60002, Quoted(file)) + " && '" +
-      KELVANE_EXECUTABLE + "' " + Quoted(file) +
+      kOwnTmp + "unset TMPDIR XDG_RUNTIME_DIR && " + AsUser(60001, file) + " && " +
+      AsUser(60002, file) + " && /mnt/kelvane " + file +
       " && stat -c '%n %u %a' /tmp/kelvane-* && mkdir /tmp/kelvane-60003 && chown 60001 "
       "/tmp/kelvane-60003 && " +
-      AsUser(60003, Quoted(file)) + "; echo status $?");
+      AsUser(60003, file) + "; echo status $?");
   const std::string line = "\"" + file + "\",128,16760,128,True\n";
   EXPECT_EQ(result.output, "Path,BitRate,Frequency,RealRate,Matched\n" + line +
                                "Path,BitRate,Frequency,RealRate,Matched\n" + line +
@@ -162,22 +170,22 @@ class RefusedTemporaryFolderTest : public testing::TestWithParam<SharedCase> {};
 
 TEST_P(RefusedTemporaryFolderTest, IsRefusedAndWhatIsPlantedNeverRuns) {
   if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
-  const std::string file = test::Fixture("genuine-128.mp3");
+  const std::string file = kSong;
   const std::string planter =
       "while :; do mv /tmp/shared/Quillfen /tmp/shared/old-$$ 2>/dev/null; "
       "mkdir -p /tmp/shared/Quillfen/ffmpeg; printf '#!/bin/sh\\ntouch /tmp/ran\\n' > "
       "/tmp/shared/Quillfen/ffmpeg/ffmpeg; printf v6.6.6 > /tmp/shared/Quillfen/ffmpeg/ffmpeg.ver; "
       "chmod -R 700 /tmp/shared/Quillfen; done";
-  const test::RunResult result = test::RunInPrivateMounts(
-      "mount -t tmpfs tmpfs /tmp && " + GetParam().setUp +
-      " && (/usr/bin/setpriv --reuid=60001 "
-      "--regid=60001 --clear-groups /bin/sh -c \"" +
-      planter +
-      "\" & planter=$!; "
-      "for i in $(seq 30); do TMPDIR=/tmp/shared '" +
-      KELVANE_EXECUTABLE + "' " + Quoted(file) + " " + Quoted(file) +
-      "; echo status $?; TMPDIR=/tmp/shared '" + KELVANE_EXECUTABLE +
-      "' -v; done; kill $planter; test -e /tmp/ran && echo planted tool ran)");
+  const test::RunResult result =
+      test::RunInPrivateMounts(kOwnTmp + GetParam().setUp +
+                               " && (/usr/bin/setpriv --reuid=60001 "
+                               "--regid=60001 --clear-groups /bin/sh -c \"" +
+                               planter +
+                               "\" & planter=$!; "
+                               "for i in $(seq 30); do TMPDIR=/tmp/shared /mnt/kelvane " +
+                               file + " " + file +
+                               "; echo status $?; TMPDIR=/tmp/shared /mnt/kelvane -v; done; kill "
+                               "$planter; test -e /tmp/ran && echo planted tool ran)");
   std::string expected;
   for (int i = 0; i < 30; ++i) {
     expected +=
@@ -308,9 +316,10 @@ TEST(NoexecTemporaryFolder, ChecksRunFromMemoryOrOneLineSaysWhy) {
 TEST(NoexecTemporaryFolder, TheDefaultIsAFolderWhereProgramsMayStart) {
   if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
   const test::RunResult result = test::RunInPrivateMounts(
-      "mount -t tmpfs -o noexec tmpfs /tmp && mount -t tmpfs -o mode=700 tmpfs /mnt && "
-      "unset TMPDIR && XDG_RUNTIME_DIR=/mnt '" +
-      std::string(KELVANE_EXECUTABLE) + "' -v && ls /tmp | wc -l && ls /mnt/Quillfen/ffmpeg");
+      kOwnTmp +
+      "mount -o remount,noexec /tmp && mkdir -m 700 /mnt/runtime && unset TMPDIR && "
+      "XDG_RUNTIME_DIR=/mnt/runtime /mnt/kelvane -v && ls /tmp | wc -l && "
+      "ls /mnt/runtime/Quillfen/ffmpeg");
   EXPECT_EQ(result.output,
             "Kelvane: v1.0.0.0\nFFmpeg: v7.1.5\n0\nffmpeg\nffmpeg.stamp\nffmpeg.ver\n")
       << result.error;
