@@ -1,12 +1,14 @@
 #include "analyzer/Mp3Analyzer.h"
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "analyzer/BitRateTable.h"
 #include "analyzer/Resource.h"
 #include "analyzer/SpectrumMeasurement.h"
 #include "analyzer/ToolProvisioning.h"
+#include "platform/Console.h"
 #include "platform/HeldFolder.h"
 
 namespace kelvane {
@@ -20,21 +22,32 @@ struct AnalyzerState {
 
   platform::HeldFolder temporary;
   ProvisionedTool tool;
-  MeasurementSetup measurement{tool.path(), tool.program.handle(), temporary};
+  MeasurementSetup measurement{
+      tool.path(), tool.program.handle(), temporary,
+      [this](std::uint64_t inputBytes) { return ToolConfinement(tool, inputBytes); }};
 };
 
 std::unique_ptr<const AnalyzerState> Initialize() {
   platform::HeldFolder temporary = platform::OpenTemporaryFolder();
-  ProvisionedTool tool = ProvisionTool(temporary, Resource::ffmpeg(), Resource::ffmpegStamp());
+  ProvisionedTool tool =
+      ProvisionTool(temporary, Resource::ffmpeg(), Resource::ffmpegStamp(), true);
   // Work folders of runs that were killed before they could remove them.
   platform::RemoveAbandonedWorkFolders(temporary, IsWorkFolderName);
+  if (const std::optional<std::string> shortfall = platform::ConfinementShortfall();
+      shortfall && tool.confined) {
+    platform::WriteStandardError("kelvane: " + *shortfall + std::string(platform::kLineTerminator));
+  }
   return std::make_unique<const AnalyzerState>(std::move(temporary), std::move(tool));
 }
 
 // Built once, by the first caller; concurrent callers wait for it. A failed attempt is tried
-// again by the next caller.
+// again by the next caller. (A lock rather than a static's own guard: a guard that an exception
+// abandons does not wake its waiters under every runtime.)
 const AnalyzerState& State() {
-  static const std::unique_ptr<const AnalyzerState> state = Initialize();
+  static std::mutex mutex;
+  static std::unique_ptr<const AnalyzerState> state;
+  const std::lock_guard lock(mutex);
+  if (!state) state = Initialize();
   return *state;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "analyzer/VersionLine.h"
+#include "platform/Processors.h"
 #include "platform/Subprocess.h"
 
 namespace kelvane {
@@ -21,15 +22,27 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// A stamp that names another image: the tool is another build's. No stamp: placed by hand,
-// unless it is the first release's FFmpeg.
-bool WrittenByAnotherBuild(const platform::HeldFolder& folder, const platform::HeldFile& tool,
-                           std::string_view stamp) {
+// Who wrote the tool that is there: this build, another build of the program (its stamp names
+// another image, or it is the first release's FFmpeg, which had no stamp), or nobody it knows of
+// (placed by hand).
+enum class Writer { kThisBuild, kAnotherBuild, kHand };
+
+Writer WriterOf(const platform::HeldFolder& folder, const platform::HeldFile& tool,
+                std::string_view stamp) {
   const std::optional<platform::HeldFile> written =
       platform::OpenOwnFile(folder, std::string(kStampName));
-  if (!written) return tool.ReadAll().find(kFirstReleaseConfiguration) != std::string::npos;
-  return written->ReadAll() != stamp;
+  if (written) return written->ReadAll() == stamp ? Writer::kThisBuild : Writer::kAnotherBuild;
+  const bool firstRelease = tool.ReadAll().find(kFirstReleaseConfiguration) != std::string::npos;
+  return firstRelease ? Writer::kAnotherBuild : Writer::kHand;
 }
+
+constexpr std::uint64_t kMebibyte = 1024 * 1024;
+constexpr std::uint64_t kBaseMemory = 1024 * kMebibyte;
+constexpr std::uint64_t kMemoryPerProcessor = 96 * kMebibyte;
+// Decoded, an MPEG audio file grows at most about 100 times (Layer II at 32 kbit/s, 48 kHz
+// stereo, as 32-bit samples).
+constexpr std::uint64_t kMemoryPerInputByte = 128;
+constexpr std::uint64_t kLargestWrittenFile = 16 * kMebibyte;
 
 // The tool file, or where its file system does not let programs start (a folder mounted
 // noexec), a sealed copy of it in memory.
@@ -47,13 +60,15 @@ platform::HeldFile StartableTool(const platform::HeldFolder& folder, platform::H
 }  // namespace
 
 ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
-                              std::span<const std::uint8_t> image, std::string_view stamp) {
+                              std::span<const std::uint8_t> image, std::string_view stamp,
+                              bool confinable) {
   platform::HeldFolder company =
       platform::OpenPrivateFolder(temporary, std::string(kCompanyFolderName));
   platform::HeldFolder folder = platform::OpenPrivateFolder(company, std::string(kToolFolderName));
   const std::string toolName(kToolName);
   std::optional<platform::HeldFile> existing = platform::OpenOwnFile(folder, toolName);
-  const bool write = !existing || WrittenByAnotherBuild(folder, *existing, stamp);
+  const Writer writer = existing ? WriterOf(folder, *existing, stamp) : Writer::kAnotherBuild;
+  const bool write = writer == Writer::kAnotherBuild;
   if (write) {
     existing.reset();
     // The old cache describes the old tool; until the new one has answered there is none.
@@ -64,7 +79,8 @@ ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
       write ? platform::OpenOwnFile(folder, toolName) : std::move(existing);
   if (!file) throw std::runtime_error("the tool vanished from " + folder.path());
   platform::HeldFile program = StartableTool(folder, std::move(*file));
-  ProvisionedTool tool{std::move(company), std::move(folder), std::move(program)};
+  ProvisionedTool tool{std::move(company), std::move(folder), std::move(program),
+                       confinable && writer != Writer::kHand};
   if (write) {
     QueryToolVersion(tool, true);
     // Written last: a run stopped before this point leaves no stamp or the old one, and the
@@ -73,6 +89,13 @@ ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
                                   platform::FileMode::kPrivate);
   }
   return tool;
+}
+
+platform::Confinement ToolConfinement(const ProvisionedTool& tool, std::uint64_t inputBytes) {
+  const auto processors = static_cast<std::uint64_t>(platform::AvailableProcessorCount());
+  return {tool.confined,
+          kBaseMemory + kMemoryPerProcessor * processors + kMemoryPerInputByte * inputBytes,
+          kLargestWrittenFile};
 }
 
 std::string QueryToolVersion(const ProvisionedTool& tool, bool force) {
@@ -84,7 +107,9 @@ std::string QueryToolVersion(const ProvisionedTool& tool, bool force) {
     }
   }
   platform::Child child(tool.path(), {"-version"}, platform::Capture::kOutput,
-                        {.program = tool.program.handle(), .withoutVariables = kToolOwnVariables});
+                        {.program = tool.program.handle(),
+                         .withoutVariables = kToolOwnVariables,
+                         .confinement = ToolConfinement(tool, 0)});
   const std::optional<std::string> line = child.CapturedOutput().ReadLine();
   // The rest of the output is not needed; the tool finishes on its own.
   child.CapturedOutput().Close();

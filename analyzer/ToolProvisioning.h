@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Confinement.h"
 #include "platform/HeldFolder.h"
 
 namespace kelvane {
@@ -34,6 +35,10 @@ struct ProvisionedTool {
   platform::HeldFolder companyFolder;
   platform::HeldFolder folder;
   platform::HeldFile program;
+  // Whether the tool runs confined: the build's own image (written by it, or stamped with its
+  // image) when that image can be; a tool put there by hand is the user's to trust, and runs as
+  // it is.
+  bool confined = false;
 
   // The tool's path: what the tool is told its name is, and what messages name.
   std::string path() const { return folder.path() + std::string(kToolName); }
@@ -46,8 +51,16 @@ struct ProvisionedTool {
 // which had no stamp. Any other tool without a stamp was placed by hand and is kept.
 // Throws platform::UnsafeEntry, or std::runtime_error when the folders or the tool cannot be
 // written or the tool cannot be started there.
+// `confinable`: the image is a program that runs in the sandbox (the real FFmpeg, static and
+// needing nothing but its input and its folder), not a script that needs an interpreter.
 ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
-                              std::span<const std::uint8_t> image, std::string_view stamp);
+                              std::span<const std::uint8_t> image, std::string_view stamp,
+                              bool confinable);
+
+// The sandbox the tool runs in, for an input file of `inputBytes` (0 for the version query):
+// memory for the decoded audio of any input of that size with a wide margin (the threads'
+// reservations grow with the processors), a file-size limit far above the picture's 130 KB.
+platform::Confinement ToolConfinement(const ProvisionedTool& tool, std::uint64_t inputBytes);
 
 // The tool's version text: "v" and the digits and points of its version line, or "Unknown".
 // Reads the cache unless `force` is set or the cache is missing; otherwise asks the tool and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/Subprocess.h"
@@ -26,10 +27,13 @@ class CheckedInput {
   State state() const { return state_; }
   // The open file (POSIX: handed to the tool as a descriptor). kNoHandle unless kOpen.
   NativeHandle handle() const { return handle_; }
+  // The file's size in bytes when it was opened.
+  std::uint64_t size() const { return size_; }
 
  private:
   State state_ = State::kMissing;
   NativeHandle handle_ = kNoHandle;
+  std::uint64_t size_ = 0;
 };
 
 }  // namespace kelvane::platform

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Confinement.h"
+
 namespace kelvane::platform {
 
 #ifdef _WIN32
@@ -66,6 +68,9 @@ struct ChildSetup {
   // The child's environment is the program's without the variables whose names begin with one
   // of these.
   std::vector<std::string_view> withoutVariables;
+  // The sandbox the child runs in (POSIX: only a child started from `program`; Windows: a job
+  // object).
+  Confinement confinement;
 };
 
 // A child process, started without a command shell. If it is still running when the object
@@ -92,6 +97,7 @@ class Child {
  private:
 #ifdef _WIN32
   void* process_ = nullptr;
+  void* job_ = nullptr;  // the confined child's job: closing it kills what is left of the child
 #else
   int pid_ = -1;
   int pidDescriptor_ = -1;

@@ -76,6 +76,7 @@ CheckedInput::CheckedInput(const std::string& path) {
       // The descriptor is the tool's to read in the ordinary, blocking way.
       ::fcntl(handle_, F_SETFL, ::fcntl(handle_, F_GETFL) & ~O_NONBLOCK);
       state_ = State::kOpen;
+      size_ = static_cast<std::uint64_t>(status.st_size);
     } else {
       state_ = errno == ENOENT ? State::kMissing : State::kUnreadable;
     }

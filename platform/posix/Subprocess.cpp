@@ -20,6 +20,7 @@ extern "C" {
 #include <utility>
 
 #include "platform/ChildRegistry.h"
+#include "platform/linux/ConfinedStart.h"
 
 extern char** environ;
 
@@ -93,7 +94,8 @@ class HighCopy {
   int get() const { return descriptor_; }
 
  private:
-  static constexpr int kLowest = kInheritedFolderDescriptor + 1;
+  // Above the descriptors a child is given, and the one a confined start keeps for itself.
+  static constexpr int kLowest = kInheritedFolderDescriptor + 2;
   int descriptor_;
 };
 
@@ -160,9 +162,23 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   argv.push_back(nullptr);
   std::vector<char*> environment = EnvironmentWithout(setup.withoutVariables);
 
-  const int error = ::posix_spawn(&pid_, started.c_str(), spawn.actions(), spawn.attributes(),
-                                  argv.data(), environment.data());
-  if (error != 0) ThrowError(error, "cannot start " + program);
+  if (setup.confinement.enabled && programFile.get() >= 0) {
+    try {
+      pid_ = StartConfined({programFile.get(),
+                            argv.data(),
+                            environment.data(),
+                            pipeWriter.get(),
+                            capture == Capture::kOutput ? STDOUT_FILENO : STDERR_FILENO,
+                            {input.get(), programFile.get(), folder.get()},
+                            setup.confinement});
+    } catch (const std::system_error& failure) {
+      ThrowError(failure.code().value(), "cannot start " + program);
+    }
+  } else {
+    const int error = ::posix_spawn(&pid_, started.c_str(), spawn.actions(), spawn.attributes(),
+                                    argv.data(), environment.data());
+    if (error != 0) ThrowError(error, "cannot start " + program);
+  }
 
   pidDescriptor_ = ::pidfd_open(pid_, 0);
   if (pidDescriptor_ < 0) {

@@ -27,6 +27,7 @@ CheckedInput::CheckedInput(const std::string& path) {
   }
   handle_ = file;
   state_ = State::kOpen;
+  size_ = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
 }
 
 CheckedInput::~CheckedInput() {

@@ -97,6 +97,25 @@ std::wstring EnvironmentWithout(const std::vector<std::string_view>& prefixes) {
   return block;
 }
 
+// A job for a confined child: it dies when the job's last handle closes (with the program at
+// the latest), may not start another process or break away, and has a memory limit.
+HANDLE ConfiningJob(const Confinement& confinement) {
+  OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
+  if (job.get() == nullptr) ThrowLastError("cannot create a job object");
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_ACTIVE_PROCESS |
+      JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+      (confinement.memoryBytes != 0 ? JOB_OBJECT_LIMIT_PROCESS_MEMORY : 0);
+  limits.BasicLimitInformation.ActiveProcessLimit = 1;
+  limits.ProcessMemoryLimit = static_cast<SIZE_T>(confinement.memoryBytes);
+  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits)) {
+    ThrowLastError("cannot limit a job object");
+  }
+  return job.release();
+}
+
 }  // namespace
 
 void InputPipe::Close() {
@@ -143,18 +162,34 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
   std::wstring line = Widen(QuoteWindowsCommandLine(commandLine));
   std::wstring environment = EnvironmentWithout(setup.withoutVariables);
+  OwnedHandle job(setup.confinement.enabled ? ConfiningJob(setup.confinement) : nullptr);
+  // A confined child starts suspended and runs only once it is in its job.
+  const DWORD suspended = job.get() != nullptr ? CREATE_SUSPENDED : 0;
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE,
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | suspended,
                         environment.data(), nullptr, &startup.StartupInfo, &started)) {
     ThrowLastError("cannot start " + program);
   }
-  ::CloseHandle(started.hThread);
+  OwnedHandle thread(started.hThread);
   process_ = started.hProcess;
+  if (job.get() != nullptr) {
+    if (!::AssignProcessToJobObject(job.get(), process_) || ::ResumeThread(thread.get()) == ~0U) {
+      const DWORD error = ::GetLastError();
+      ::TerminateProcess(process_, 1);
+      ::WaitForSingleObject(process_, INFINITE);
+      ::CloseHandle(process_);
+      process_ = nullptr;
+      throw std::system_error(static_cast<int>(error), std::system_category(),
+                              "cannot confine " + program);
+    }
+    job_ = job.release();
+  }
   RegisterChild(process_);
 }
 
 Child::~Child() {
+  if (job_ != nullptr) ::CloseHandle(job_);
   if (process_ == nullptr) return;
   UnregisterChild(process_);
   if (!reaped_) {
@@ -196,6 +231,9 @@ void Child::Detach() {
   UnregisterChild(process_);
   ::CloseHandle(process_);
   process_ = nullptr;
+  // A confined child goes with its job: it has given what was read from it.
+  if (job_ != nullptr) ::CloseHandle(job_);
+  job_ = nullptr;
 }
 
 void KillChild(NativeHandle child) noexcept { ::TerminateProcess(child, 1); }

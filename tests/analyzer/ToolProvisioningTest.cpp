@@ -35,7 +35,8 @@ class ToolProvisioningTest : public testing::Test {
   }
   void Provide(const std::vector<std::uint8_t>& image, std::string_view stamp = kStamp) {
     tool.reset();
-    tool = std::make_unique<ProvisionedTool>(ProvisionTool(temporary, image, stamp));
+    // The stand-ins are scripts, which the sandbox would not let start their interpreter.
+    tool = std::make_unique<ProvisionedTool>(ProvisionTool(temporary, image, stamp, false));
   }
   std::string Provision(const std::string& line, std::string_view stamp = kStamp) {
     Provide(ToolPrinting(line), stamp);
