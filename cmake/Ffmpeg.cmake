@@ -1,5 +1,5 @@
-# Provides KELVANE_FFMPEG_IMAGE, the FFmpeg executable that Kelvane embeds, and the target
-# kelvane_ffmpeg_image that produces it.
+# Provides KELVANE_FFMPEG_IMAGE, the FFmpeg executable that Kelvane embeds, its release
+# KELVANE_FFMPEG_VERSION, and the target kelvane_ffmpeg_image that produces it.
 #
 # By default FFmpeg is built here, once per build folder, from the source that scripts/setup
 # fetches. Outside Debian, name a source tree or tarball with KELVANE_FFMPEG_SOURCE, or an
@@ -12,11 +12,26 @@ set(KELVANE_FFMPEG_EXECUTABLE "" CACHE FILEPATH
 set(KELVANE_FFMPEG_SOURCE "" CACHE PATH
   "FFmpeg 7.1 source tree or tarball to build the embedded FFmpeg from")
 
+# Where the embedded FFmpeg is, for scripts: the file ffmpeg-executable in the build folder.
+function(kelvane_note_ffmpeg image version origin)
+  message(STATUS "Embedding FFmpeg ${version} (${origin})")
+  set(KELVANE_FFMPEG_VERSION "${version}" PARENT_SCOPE)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/ffmpeg-executable CONTENT "${image}\n")
+endfunction()
+
 if(KELVANE_FFMPEG_EXECUTABLE)
   if(NOT EXISTS "${KELVANE_FFMPEG_EXECUTABLE}")
     message(FATAL_ERROR "KELVANE_FFMPEG_EXECUTABLE: no file at ${KELVANE_FFMPEG_EXECUTABLE}")
   endif()
   set(KELVANE_FFMPEG_IMAGE "${KELVANE_FFMPEG_EXECUTABLE}")
+  # Its version from the version line; an executable for another system says "unknown".
+  execute_process(COMMAND "${KELVANE_FFMPEG_EXECUTABLE}" -version OUTPUT_VARIABLE version_line
+    ERROR_QUIET RESULT_VARIABLE failed)
+  set(version unknown)
+  if(NOT failed AND version_line MATCHES "^ffmpeg version ([0-9.]+)")
+    set(version "${CMAKE_MATCH_1}")
+  endif()
+  kelvane_note_ffmpeg("${KELVANE_FFMPEG_IMAGE}" "${version}" "${KELVANE_FFMPEG_EXECUTABLE}")
   add_custom_target(kelvane_ffmpeg_image)
   return()
 endif()
@@ -41,6 +56,15 @@ if(NOT KELVANE_FFMPEG_SOURCE)
   endif()
   set(KELVANE_FFMPEG_SOURCE "${KELVANE_FFMPEG_SOURCE}" CACHE PATH
     "FFmpeg 7.1 source tree or tarball to build the embedded FFmpeg from" FORCE)
+endif()
+
+# The release, from the source: a tree's RELEASE file, or the tarball's name.
+if(IS_DIRECTORY "${KELVANE_FFMPEG_SOURCE}")
+  file(STRINGS "${KELVANE_FFMPEG_SOURCE}/RELEASE" release LIMIT_COUNT 1)
+elseif(KELVANE_FFMPEG_SOURCE MATCHES "ffmpeg[_-]([0-9.]+[0-9])")
+  set(release "${CMAKE_MATCH_1}")
+else()
+  set(release unknown)
 endif()
 
 # The patch series is applied to a copy of the release, never to the tree that was named.
@@ -82,4 +106,5 @@ ExternalProject_Add(ffmpeg
   LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
 ExternalProject_Get_Property(ffmpeg BINARY_DIR)
 set(KELVANE_FFMPEG_IMAGE "${BINARY_DIR}/${executable}")
+kelvane_note_ffmpeg("${KELVANE_FFMPEG_IMAGE}" "${release}" "${KELVANE_FFMPEG_SOURCE}")
 add_custom_target(kelvane_ffmpeg_image DEPENDS ffmpeg)

@@ -1,11 +1,11 @@
+#include "frontend/BatchCheck.h"
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
 
-#include "frontend/BatchCheck.h"
 #include "frontend/Duration.h"
 #include "frontend/ParallelLoop.h"
-#include "frontend/Program.h"
 #include "frontend/Progress.h"
 #include "frontend/Report.h"
 #include "platform/Console.h"
@@ -14,20 +14,14 @@
 
 namespace kelvane {
 
-std::mutex Program::OutputLock;
-
 int SuggestedThreadCount(int processors) {
   constexpr int kMostWorkItems = 8;
   if (processors <= 1) return 1;
   return std::min(processors - 1, kMostWorkItems);
 }
 
-std::int32_t Program::GetSuggestedThreadCount() {
-  return SuggestedThreadCount(platform::AvailableProcessorCount());
-}
-
-MatchState Program::CheckInternal(const std::string& path, std::uint32_t& fake,
-                                  std::uint32_t& fail) {
+MatchState CheckBatchItem(const std::string& path, std::uint32_t& fake, std::uint32_t& fail,
+                          std::mutex& outputLock) {
   std::int32_t bitRate = -1;
   std::int32_t frequency = -1;
   std::int32_t realRate = -1;
@@ -35,8 +29,8 @@ MatchState Program::CheckInternal(const std::string& path, std::uint32_t& fake,
   // A check cut short by an interruption has no result to report.
   if (platform::InterruptSignal() != 0) return matched;
 
-  std::lock_guard lock(OutputLock);
-  WriteCsvValue(path, bitRate, frequency, realRate, matched);
+  std::lock_guard lock(outputLock);
+  WriteReportLine(path, bitRate, frequency, realRate, matched);
   if (matched == MatchState::kAbsent) {
     ++fail;
   } else if (matched == MatchState::kNotMatched) {
@@ -45,7 +39,8 @@ MatchState Program::CheckInternal(const std::string& path, std::uint32_t& fake,
   return matched;
 }
 
-std::int32_t Program::CheckMultipleFiles(std::uint8_t mode, const std::vector<std::string>& files) {
+std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files,
+                           std::mutex& outputLock) {
   platform::WriteStandardOutput("Count: " + std::to_string(files.size()) + "\n" +
                                 std::string(platform::kLineTerminator));
   WriteLine(kReportHeader);
@@ -54,9 +49,10 @@ std::int32_t Program::CheckMultipleFiles(std::uint8_t mode, const std::vector<st
   std::uint32_t failCount = 0;
   const auto start = std::chrono::steady_clock::now();
   {
-    ProgressLine progress(files.size(), fakeCount, failCount, OutputLock);
-    ForEachInParallel(files.size(), GetSuggestedThreadCount(), [&](std::size_t item) {
-      CheckInternal(files[item], fakeCount, failCount);
+    ProgressLine progress(files.size(), fakeCount, failCount, outputLock);
+    const int workers = SuggestedThreadCount(platform::AvailableProcessorCount());
+    ForEachInParallel(files.size(), workers, [&](std::size_t item) {
+      CheckBatchItem(files[item], fakeCount, failCount, outputLock);
       progress.FileDone();
     });
   }
@@ -67,7 +63,7 @@ std::int32_t Program::CheckMultipleFiles(std::uint8_t mode, const std::vector<st
             ", Elapsed: " + FormatConstantDuration(elapsed));
   const auto fileCount = static_cast<std::uint32_t>(
       std::min<std::size_t>(files.size(), std::numeric_limits<std::uint32_t>::max()));
-  return BuildSuccessResult(mode, fileCount, fakeCount, failCount);
+  return PackSuccessResult(static_cast<std::uint8_t>(mode), fileCount, fakeCount, failCount);
 }
 
 }  // namespace kelvane

@@ -1,6 +1,25 @@
 #pragma once
 
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "analyzer/Mp3Analyzer.h"
+#include "frontend/ResultCode.h"
+
 namespace kelvane {
+
+// The batch mode: the count and header, every file checked in parallel with its report line as
+// it finishes, the summary, and the mode-1 or mode-2 result code. `outputLock` serializes the
+// report lines with the counters.
+std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files,
+                           std::mutex& outputLock);
+
+// The work item for one file: its check, then under the lock its report line and the count of
+// fakes or failures.
+MatchState CheckBatchItem(const std::string& path, std::uint32_t& fake, std::uint32_t& fail,
+                          std::mutex& outputLock);
 
 // How many checks of a batch run at once for a number of available processors: all but one of
 // them, at most 8, and at least 1.

@@ -2,21 +2,26 @@
 
 #include <cstdio>
 
+#include "frontend/ResultCode.h"
+
 namespace kelvane {
 
 int ExitStatusOfCheck(std::int32_t resultCode) {
   constexpr int kNothingWrong = 0;
   constexpr int kFakeFound = 1;
   constexpr int kCheckFailed = 2;
-  const auto word = static_cast<std::uint32_t>(resultCode);
-  const std::uint32_t mode = word >> 30;
-  const std::uint32_t fieldA = (word >> 20) & 0x3FF;
-  const std::uint32_t fieldB = (word >> 10) & 0x3FF;
-  const std::uint32_t fieldC = word & 0x3FF;
-  if (mode == 3) return kCheckFailed;
-  if (mode == 0) return fieldA == 0 ? kNothingWrong : kFakeFound;
-  if (fieldC > 0) return kCheckFailed;
-  return fieldB > 0 ? kFakeFound : kNothingWrong;
+  const ResultFields fields = UnpackResult(resultCode);
+  switch (fields.mode) {
+    case Mode::kError:
+      return kCheckFailed;
+    case Mode::kSingleFile:
+      return fields.a == 0 ? kNothingWrong : kFakeFound;
+    case Mode::kAllFiles:
+    case Mode::kMultiFiles:
+      break;
+  }
+  if (fields.c > 0) return kCheckFailed;
+  return fields.b > 0 ? kFakeFound : kNothingWrong;
 }
 
 std::string ResultCodeLine(std::int32_t resultCode) {

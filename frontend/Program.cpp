@@ -2,11 +2,14 @@
 
 #include "Version.h"
 #include "frontend/AsciiCase.h"
+#include "frontend/BatchCheck.h"
 #include "frontend/Mp3Collection.h"
 #include "frontend/Report.h"
+#include "frontend/SingleFileCheck.h"
 #include "frontend/UsageText.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/Processors.h"
 
 namespace kelvane {
 namespace {
@@ -51,13 +54,42 @@ std::int32_t Program::Run(const std::vector<std::string>& args, Behaviour behavi
       WriteLine("FFmpeg: " + Mp3Analyzer::GetFfmpegVersion(false));
       return 0;
     case Behaviour::kFolder:
-      return CheckMultipleFiles(kAllFilesMode, CollectMp3Files(args[0], notes.skippedEntries));
+      return CheckMultipleFiles(Mode::kAllFiles, CollectMp3Files(args[0], notes.skippedEntries));
     case Behaviour::kMultipleFiles:
-      return CheckMultipleFiles(kMultiFilesMode, args);
+      return CheckMultipleFiles(Mode::kMultiFiles, args);
     case Behaviour::kSingleFile:
       break;
   }
   return CheckSingleFile(args[0]);
 }
+
+std::int32_t Program::CheckSingleFile(const std::string& path) { return RunSingleFileCheck(path); }
+
+std::int32_t Program::CheckMultipleFiles(Mode mode, const std::vector<std::string>& files) {
+  return RunBatchCheck(mode, files, OutputLock);
+}
+
+MatchState Program::CheckInternal(const std::string& path, std::uint32_t& fake,
+                                  std::uint32_t& fail) {
+  return CheckBatchItem(path, fake, fail, OutputLock);
+}
+
+std::int32_t Program::GetSuggestedThreadCount() {
+  return SuggestedThreadCount(platform::AvailableProcessorCount());
+}
+
+std::int32_t Program::BuildSuccessResult(std::uint8_t mode, std::uint32_t a, std::uint32_t b,
+                                         std::uint32_t c) {
+  return PackSuccessResult(mode, a, b, c);
+}
+
+std::int32_t Program::BuildErrorResult(std::int32_t code) { return PackErrorResult(code); }
+
+void Program::WriteCsvValue(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
+                            std::int32_t realRate, MatchState matched) {
+  WriteReportLine(path, bitRate, frequency, realRate, matched);
+}
+
+std::mutex Program::OutputLock;
 
 }  // namespace kelvane

@@ -6,19 +6,16 @@
 #include <vector>
 
 #include "analyzer/Mp3Analyzer.h"
+#include "frontend/ResultCode.h"
 
 namespace kelvane {
 
 // The command-line front end: chooses what a run does, runs the checks and builds the result
-// code that becomes the exit value.
+// code that becomes the exit value. Its operations are defined in Program.cpp; each hands the
+// work to the unit that holds it (SingleFileCheck, BatchCheck, ResultCode, Report).
 class Program {
  public:
   Program() = delete;
-
-  // Modes of the result code (its top two bits).
-  static constexpr std::uint8_t kSingleFileMode = 0;
-  static constexpr std::uint8_t kAllFilesMode = 1;
-  static constexpr std::uint8_t kMultiFilesMode = 2;
 
   enum class Behaviour { kUsage, kVersion, kSingleFile, kFolder, kMultipleFiles };
 
@@ -37,7 +34,8 @@ class Program {
                           RunNotes& notes);
 
   static std::int32_t CheckSingleFile(const std::string& path);
-  static std::int32_t CheckMultipleFiles(std::uint8_t mode, const std::vector<std::string>& files);
+  // `mode` is Mode::kAllFiles for a folder, Mode::kMultiFiles for several files.
+  static std::int32_t CheckMultipleFiles(Mode mode, const std::vector<std::string>& files);
   static MatchState CheckInternal(const std::string& path, std::uint32_t& fake,
                                   std::uint32_t& fail);
   static std::int32_t GetSuggestedThreadCount();

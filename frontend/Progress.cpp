@@ -48,9 +48,15 @@ void ProgressLine::Show() {
   }
   const std::size_t done = done_;
   const auto elapsed = std::chrono::steady_clock::now() - start_;
-  std::string line = "\r" + std::to_string(done) + "/" + std::to_string(total_) + " files, " +
-                     std::to_string(fake) + " fake, " + std::to_string(fail) + " failed, " +
-                     WholeSeconds(elapsed) + " elapsed";
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for a literal followed
+  // by "+ std::to_string(...)" (its bug 105329).
+  std::string line = "\r";
+  for (const std::string& piece :
+       {std::to_string(done), std::string("/"), std::to_string(total_), std::string(" files, "),
+        std::to_string(fake), std::string(" fake, "), std::to_string(fail),
+        std::string(" failed, "), WholeSeconds(elapsed), std::string(" elapsed")}) {
+    line += piece;
+  }
   if (done > 0) {
     line += ", about " + WholeSeconds(elapsed / done * (total_ - done)) + " left";
   }

@@ -1,6 +1,5 @@
 #include "frontend/Report.h"
 
-#include "frontend/Program.h"
 #include "platform/Console.h"
 
 namespace kelvane {
@@ -38,8 +37,8 @@ void WriteLine(std::string_view text) {
   platform::WriteStandardOutput(std::string(text) + std::string(platform::kLineTerminator));
 }
 
-void Program::WriteCsvValue(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
-                            std::int32_t realRate, MatchState matched) {
+void WriteReportLine(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
+                     std::int32_t realRate, MatchState matched) {
   WriteLine(FormatReportLine(platform::ShownName(platform::Stream::kOutput, path), bitRate,
                              frequency, realRate, matched));
 }

@@ -21,4 +21,9 @@ std::string FormatReportLine(const std::string& path, std::int32_t bitRate, std:
 // Writes a line of text with the platform's line terminator, in one write.
 void WriteLine(std::string_view text);
 
+// Writes the report line of one file, in one write; on a terminal, control characters in the
+// path are shown as escapes. The caller supplies any locking.
+void WriteReportLine(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
+                     std::int32_t realRate, MatchState matched);
+
 }  // namespace kelvane

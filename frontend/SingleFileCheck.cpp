@@ -1,31 +1,35 @@
-#include "frontend/Program.h"
+#include "frontend/SingleFileCheck.h"
+
+#include "analyzer/Mp3Analyzer.h"
 #include "frontend/Report.h"
+#include "frontend/ResultCode.h"
 #include "platform/Interrupt.h"
 
 namespace kelvane {
 
-std::int32_t Program::CheckSingleFile(const std::string& path) {
-  std::int32_t sampleRate = -1;
+// The check itself is the batch's (CheckBitRate). The single-file mode differs from it only
+// where its Part says: the result code it builds (from the first negative code, of the
+// measurement or of the estimate), an interruption that ends it before any output, and the
+// header written after the measurement.
+std::int32_t RunSingleFileCheck(const std::string& path) {
   std::int32_t bitRate = -1;
-  const std::int32_t frequency = Mp3Analyzer::GetFrequency(path, sampleRate, bitRate);
+  std::int32_t frequency = -1;
+  std::int32_t realRate = -1;
+  const MatchState matched = Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate);
   platform::ThrowIfInterrupted();
 
-  std::int32_t realRate = -1;
-  MatchState matched = MatchState::kAbsent;
   std::int32_t result = 0;
   if (frequency < 0) {
-    result = BuildErrorResult(frequency);
-  } else if (realRate = Mp3Analyzer::EstimateBitrate(frequency); realRate < 0) {
-    result = BuildErrorResult(realRate);
+    result = PackErrorResult(frequency);
+  } else if (realRate < 0) {
+    result = PackErrorResult(realRate);
   } else {
-    const bool fits = Mp3Analyzer::CompareBitRate(bitRate, realRate);
-    matched = fits ? MatchState::kMatched : MatchState::kNotMatched;
-    result = BuildSuccessResult(kSingleFileMode, fits ? 0 : 1, static_cast<std::uint32_t>(bitRate),
-                                static_cast<std::uint32_t>(realRate));
+    result = PackSuccessResult(
+        static_cast<std::uint8_t>(Mode::kSingleFile), matched == MatchState::kMatched ? 0 : 1,
+        static_cast<std::uint32_t>(bitRate), static_cast<std::uint32_t>(realRate));
   }
-
   WriteLine(kReportHeader);
-  WriteCsvValue(path, bitRate, frequency, realRate, matched);
+  WriteReportLine(path, bitRate, frequency, realRate, matched);
   return result;
 }
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions that make the MP3 files of Kelvane's examples and end-to-end tests with sox
 # and lame. Pink noise fills the whole spectrum, so each file's cut-off is the encoder's own.
 # Source this file; it defines functions only.

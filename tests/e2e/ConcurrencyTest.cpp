@@ -37,7 +37,7 @@ TEST(Concurrency, EightProgramsOnAFreshTemporaryFolderAllCheckRight) {
   EXPECT_TRUE(kelvane.Leftovers().empty());
   EXPECT_EQ(test::FolderEntries(kelvane.temporary / "Quillfen/ffmpeg"),
             (std::vector<std::string>{"ffmpeg", "ffmpeg.stamp", "ffmpeg.ver"}));
-  EXPECT_EQ(kelvane.Run({"-v"}).output, "Kelvane: v1.0.0.0\nFFmpeg: v7.1.5\n");
+  EXPECT_EQ(kelvane.Run({"-v"}).output, "Kelvane: v1.0.0.0\nFFmpeg: " KELVANE_FFMPEG_VERSION "\n");
 }
 
 TEST(Concurrency, TwoBatchesOverOneFolderGiveTheSameLines) {

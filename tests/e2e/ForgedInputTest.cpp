@@ -108,7 +108,7 @@ TEST(ForgedInput, AToolOfAnotherBuildIsReplaced) {
   EXPECT_EQ(kelvane.Run({"-v"}).output, "Kelvane: v1.0.0.0\nFFmpeg: v0.1\n");
   test::WriteTextFile(folder + "ffmpeg.stamp", "an older build");
   ::chmod((folder + "ffmpeg.stamp").c_str(), 0600);
-  EXPECT_EQ(kelvane.Run({"-v"}).output, "Kelvane: v1.0.0.0\nFFmpeg: v7.1.5\n");
+  EXPECT_EQ(kelvane.Run({"-v"}).output, "Kelvane: v1.0.0.0\nFFmpeg: " KELVANE_FFMPEG_VERSION "\n");
   EXPECT_NE(test::ReadTextFile(folder + "ffmpeg.stamp"), "an older build");
   const std::string file = test::Fixture("genuine-128.mp3");
   EXPECT_EQ(ValuesOf(kelvane.Run({file}), file), "128,16760,128,True");

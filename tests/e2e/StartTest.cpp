@@ -24,7 +24,7 @@ TEST(Start, TheVersionSwitchInAnyCaseShowsBothVersions) {
   for (const char* flag : {"-v", "--version", "-V", "--VERSION", "--Version"}) {
     const test::RunResult result = kelvane.Run({flag});
     EXPECT_EQ(result.status, 0) << flag;
-    EXPECT_EQ(result.output, "Kelvane: v1.0.0.0\nFFmpeg: v7.1.5\n") << flag;
+    EXPECT_EQ(result.output, "Kelvane: v1.0.0.0\nFFmpeg: " KELVANE_FFMPEG_VERSION "\n") << flag;
     EXPECT_EQ(result.error, "") << flag;
   }
 }
@@ -35,7 +35,7 @@ TEST(Start, FirstVersionQueryPlacesTheToolAndLaterOnesReadTheCache) {
   kelvane.Run({"-v"});
   EXPECT_EQ(test::FolderEntries(folder),
             (std::vector<std::string>{"ffmpeg", "ffmpeg.stamp", "ffmpeg.ver"}));
-  EXPECT_EQ(test::ReadTextFile(folder + "ffmpeg.ver"), "v7.1.5");
+  EXPECT_EQ(test::ReadTextFile(folder + "ffmpeg.ver"), KELVANE_FFMPEG_VERSION);
 
   // A cache that says otherwise is believed: the tool is not asked again.
   test::WriteTextFile(folder + "ffmpeg.ver", "v0.0.1");
@@ -43,8 +43,8 @@ TEST(Start, FirstVersionQueryPlacesTheToolAndLaterOnesReadTheCache) {
   EXPECT_EQ(kelvane.Run({"-v"}).output, "Kelvane: v1.0.0.0\nFFmpeg: v0.0.1\n");
 
   std::filesystem::remove(folder + "ffmpeg.ver");
-  EXPECT_EQ(kelvane.Run({"-v"}).output, "Kelvane: v1.0.0.0\nFFmpeg: v7.1.5\n");
-  EXPECT_EQ(test::ReadTextFile(folder + "ffmpeg.ver"), "v7.1.5");
+  EXPECT_EQ(kelvane.Run({"-v"}).output, "Kelvane: v1.0.0.0\nFFmpeg: " KELVANE_FFMPEG_VERSION "\n");
+  EXPECT_EQ(test::ReadTextFile(folder + "ffmpeg.ver"), KELVANE_FFMPEG_VERSION);
 }
 
 TEST(Start, RefusesAToolOthersCouldHaveChanged) {

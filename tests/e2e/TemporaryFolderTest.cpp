@@ -320,8 +320,8 @@ TEST(NoexecTemporaryFolder, TheDefaultIsAFolderWhereProgramsMayStart) {
       "mount -o remount,noexec /tmp && mkdir -m 700 /mnt/runtime && unset TMPDIR && "
       "XDG_RUNTIME_DIR=/mnt/runtime /mnt/kelvane -v && ls /tmp | wc -l && "
       "ls /mnt/runtime/Quillfen/ffmpeg");
-  EXPECT_EQ(result.output,
-            "Kelvane: v1.0.0.0\nFFmpeg: v7.1.5\n0\nffmpeg\nffmpeg.stamp\nffmpeg.ver\n")
+  EXPECT_EQ(result.output, "Kelvane: v1.0.0.0\nFFmpeg: " KELVANE_FFMPEG_VERSION
+                           "\n0\nffmpeg\nffmpeg.stamp\nffmpeg.ver\n")
       << result.error;
 }
 

@@ -45,6 +45,27 @@ TEST(BuildSuccessResult, RejectsAModeAboveTwo) {
   }
 }
 
+// The layout is read back as it was packed, whatever the mode.
+TEST(UnpackResult, GivesBackTheModeAndTheFields) {
+  const struct {
+    std::int32_t word;
+    Mode mode;
+    std::uint32_t a, b, c;
+  } cases[] = {
+      {Program::BuildSuccessResult(1, 500, 10, 40), Mode::kAllFiles, 500, 10, 40},
+      {Program::BuildSuccessResult(0, 1, 1001, 320), Mode::kSingleFile, 1, 1023, 320},
+      {Program::BuildSuccessResult(2, 3, 1, 1), Mode::kMultiFiles, 3, 1, 1},
+      {-1025, Mode::kError, 1023, 1022, 1023},
+  };
+  for (const auto& c : cases) {
+    const ResultFields fields = UnpackResult(c.word);
+    EXPECT_EQ(fields.mode, c.mode) << c.word;
+    EXPECT_EQ(fields.a, c.a) << c.word;
+    EXPECT_EQ(fields.b, c.b) << c.word;
+    EXPECT_EQ(fields.c, c.c) << c.word;
+  }
+}
+
 TEST(BuildErrorResult, KeepsNegativeCodesAndMarksOthersAsErrors) {
   EXPECT_EQ(Program::BuildErrorResult(-1025), -1025);
   EXPECT_EQ(Program::BuildErrorResult(-1), -1);
