@@ -90,20 +90,26 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void RemoveContents(int folder) noexcept {
+// The names in a held folder (without "." and ".."); none when it cannot be read.
+std::vector<std::string> EntryNames(int folder) {
+  std::vector<std::string> names;
+  // The listing reads its own copy of the descriptor, which closedir closes.
   const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
   DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
   if (listing == nullptr) {
     if (copy >= 0) ::close(copy);
-    return;
+    return names;
   }
-  std::vector<std::string> names;
   while (const dirent* item = ::readdir(listing)) {
     const std::string name = item->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
   ::closedir(listing);
-  for (const std::string& name : names) {
+  return names;
+}
+
+void RemoveContents(int folder) noexcept {
+  for (const std::string& name : EntryNames(folder)) {
     struct stat status {};
     if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(status.st_mode)) {
@@ -234,19 +240,9 @@ void RemoveWorkFolder(const HeldFolder& parent, HeldFolder folder,
 
 void RemoveAbandonedWorkFolders(const HeldFolder& parent,
                                 const std::function<bool(const std::string&)>& isWorkFolder) {
-  const int copy = ::fcntl(parent.handle(), F_DUPFD_CLOEXEC, 0);
-  DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
-  if (listing == nullptr) {
-    if (copy >= 0) ::close(copy);
-    return;
-  }
-  std::vector<std::string> candidates;
-  while (const dirent* item = ::readdir(listing)) {
-    if (isWorkFolder(item->d_name)) candidates.emplace_back(item->d_name);
-  }
-  ::closedir(listing);
   const auto now = std::chrono::system_clock::now();
-  for (const std::string& name : candidates) {
+  for (const std::string& name : EntryNames(parent.handle())) {
+    if (!isWorkFolder(name)) continue;
     struct stat status {};
     if (::fstatat(parent.handle(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {

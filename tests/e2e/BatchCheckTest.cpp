@@ -205,9 +205,7 @@ TEST(BatchInterruption, StopsTheToolsRemovesTheWorkFoldersAndExitsWithTheSignal)
 TEST(BatchInterruption, ASignalIgnoredByTheCallerIsKeptIgnored) {
   test::Kelvane kelvane;
   test::ScratchFolder record;
-  test::Bitmap picture = test::Bitmap::Filled(60, 2205, 255);
-  picture.Darken(1600, 60, 0);
-  test::WriteTextFile(record / "picture.bmp", picture.Encode());
+  test::WriteTextFile(record / "picture.bmp", test::Bitmap::EncodedCutoffAt(1600));
   // The tool gives a result only if it lives through the signal sent to it.
   kelvane.PlaceTool("echo $$ >> '" + record / "pids" +
                     "'; sleep 1; echo '  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s' >&2; cp '" +

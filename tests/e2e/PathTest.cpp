@@ -86,9 +86,7 @@ TEST(Paths, ATreeDeeperThanTheLongestPath) {
 TEST(Paths, AFolderOfTenThousandFiles) {
   test::Kelvane kelvane;
   test::ScratchFolder folder;
-  test::Bitmap picture = test::Bitmap::Filled(60, 2205, 255);
-  picture.Darken(1600, 60, 0);
-  test::WriteTextFile(folder / "picture.bmp", picture.Encode());
+  test::WriteTextFile(folder / "picture.bmp", test::Bitmap::EncodedCutoffAt(1600));
   kelvane.PlaceTool("echo '  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s' >&2; cp '" +
                     folder / "picture.bmp" + "' \"$picture\"");
   std::filesystem::create_directory(folder / "many");

@@ -43,4 +43,10 @@ std::string Bitmap::Encode() const {
   return bytes;
 }
 
+std::string Bitmap::EncodedCutoffAt(std::int32_t row) {
+  Bitmap picture = Filled(60, 2205, 255);
+  picture.Darken(row, 60, 0);
+  return picture.Encode();
+}
+
 }  // namespace kelvane::test

@@ -19,6 +19,9 @@ struct Bitmap {
   // Sets the first `count` pixels of a row to `level`.
   void Darken(std::int32_t row, std::int32_t count, std::uint8_t level);
   std::string Encode() const;
+
+  // A white spectrum picture of the real size whose row `row` is the first dark one, encoded.
+  static std::string EncodedCutoffAt(std::int32_t row);
 };
 
 }  // namespace kelvane::test

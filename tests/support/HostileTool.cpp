@@ -114,9 +114,7 @@ int main(int argc, char** argv) {
                "Input #0, mp3, from 'fd:':\n"
                "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, %d kb/s\n",
                100 + succeeded);
-  kelvane::test::Bitmap bitmap = kelvane::test::Bitmap::Filled(60, 2205, 255);
-  bitmap.Darken(1600, 60, 0);
-  const std::string bytes = bitmap.Encode();
+  const std::string bytes = kelvane::test::Bitmap::EncodedCutoffAt(1600);
   FILE* out = std::fopen(picture.c_str(), "wb");
   if (out == nullptr) return 1;
   std::fwrite(bytes.data(), 1, bytes.size(), out);
