@@ -100,7 +100,10 @@ ExternalProject_Add(ffmpeg
   PREFIX ${CMAKE_BINARY_DIR}/ffmpeg
   PATCH_COMMAND ${CMAKE_COMMAND} -DPATCHES=${patch_folder} -P ${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake
   CONFIGURE_COMMAND <SOURCE_DIR>/configure ${KELVANE_FFMPEG_CONFIGURE_FLAGS}
-  BUILD_COMMAND ${MAKE_PROGRAM} -j${cores} ${executable}
+  # No folder's path in what is built (FFmpeg's own make variable, kept out of its configuration
+  # string), so that the same source gives the same executable in any folder.
+  BUILD_COMMAND ${MAKE_PROGRAM} -j${cores}
+    "ECFLAGS=-ffile-prefix-map=<BINARY_DIR>/= -ffile-prefix-map=<SOURCE_DIR>/=" ${executable}
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS <BINARY_DIR>/${executable}
   LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
