@@ -103,7 +103,8 @@ ExternalProject_Add(ffmpeg
   # No folder's path in what is built (FFmpeg's own make variable, kept out of its configuration
   # string), so that the same source gives the same executable in any folder.
   BUILD_COMMAND ${MAKE_PROGRAM} -j${cores}
-    "ECFLAGS=-ffile-prefix-map=<BINARY_DIR>/= -ffile-prefix-map=<SOURCE_DIR>/=" ${executable}
+    "ECFLAGS=-ffile-prefix-map=<SOURCE_DIR>=ffmpeg -ffile-prefix-map=<BINARY_DIR>=ffmpeg-build"
+    ${executable}
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS <BINARY_DIR>/${executable}
   LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
