@@ -87,6 +87,10 @@ file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/FfmpegConfigure.txt KELVANE_FFMPEG_CONFIG
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/FfmpegConfigure.txt)
 
 set(executable ffmpeg)
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL Linux)
+  list(APPEND KELVANE_FFMPEG_CONFIGURE_FLAGS --enable-cross-compile
+    --arch=${CMAKE_SYSTEM_PROCESSOR} --target-os=linux --cross-prefix=${CMAKE_SYSTEM_PROCESSOR}-linux-gnu-)
+endif()
 if(WIN32)
   list(APPEND KELVANE_FFMPEG_CONFIGURE_FLAGS --target-os=mingw32 --arch=x86_64
     --cross-prefix=x86_64-w64-mingw32-)

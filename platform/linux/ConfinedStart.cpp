@@ -23,6 +23,8 @@ namespace {
 // closes on a successful start.
 constexpr int kFailureDescriptor = kInheritedFolderDescriptor + 1;
 constexpr rlim_t kOpenFiles = 64;
+constexpr char kProgramThroughProc[] = "/proc/self/fd/4";
+static_assert(kInheritedProgramDescriptor == 4);
 
 [[noreturn]] void Fail(int failure) {
   const int error = errno;
@@ -79,6 +81,12 @@ void Limit(int resource, rlim_t value, int failure) {
   }
   ::syscall(SYS_execveat, kInheritedProgramDescriptor, "", start.arguments, start.environment,
             AT_EMPTY_PATH);
+  // An emulator without execveat (qemu-user 7) starts the same file through /proc, and opens it
+  // again in the new program: there the descriptor has to stay open.
+  if (errno == ENOSYS) {
+    ::fcntl(kInheritedProgramDescriptor, F_SETFD, 0);
+    ::execve(kProgramThroughProc, start.arguments, start.environment);
+  }
   Fail(failure);
 }
 

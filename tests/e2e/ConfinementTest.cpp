@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
+#include "platform/Confinement.h"
 #include "tests/e2e/Kelvane.h"
 
 namespace kelvane {
@@ -41,6 +43,9 @@ std::vector<std::string> Succeeded(const std::string& output) {
 class ConfinementTest : public testing::Test {
  protected:
   void SetUp() override {
+    if (const std::optional<std::string> shortfall = platform::ConfinementShortfall()) {
+      GTEST_SKIP() << *shortfall;  // qemu-user, for one: the rest is all there is to test
+    }
     test::WriteTextFile(outside / "secret", "the user's own");
     ASSERT_EQ(kelvane.Run({"-v"}).status, 0);  // the real tool, with this build's stamp
     std::filesystem::copy_file(KELVANE_HOSTILE_TOOL, tool,
@@ -89,6 +94,17 @@ std::vector<int> ChildrenOf(int pid) {
   std::vector<int> children;
   for (int child = 0; list >> child;) children.push_back(child);
   return children;
+}
+
+// The notice of a reduced confinement comes once per run, and exactly where the system gives
+// less than the whole of it.
+TEST(ConfinedTool, AReducedConfinementIsSaidOnce) {
+  test::Kelvane kelvane;
+  const std::string file = test::Fixture("genuine-128.mp3");
+  const test::RunResult result = kelvane.Run({file, file, file}, {.keepConfinementNotice = true});
+  const std::optional<std::string> shortfall = platform::ConfinementShortfall();
+  EXPECT_EQ(result.error, (shortfall ? "kelvane: " + *shortfall + "\n" : std::string()) +
+                              "ResultCode: -2144337920 (0x80300000)\n");
 }
 
 // Kelvane killed outright during a long check: its FFmpeg does not outlive it.

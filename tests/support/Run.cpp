@@ -8,12 +8,14 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
 namespace kelvane::test {
 
-Started::Started(const std::vector<std::string>& argv, const RunOptions& options) {
+Started::Started(const std::vector<std::string>& argv, const RunOptions& options)
+    : keepConfinementNotice_(options.keepConfinementNotice) {
   const std::string input = streams_ / "in";
   const std::string output = streams_ / "out";
   const std::string error = streams_ / "err";
@@ -62,6 +64,13 @@ RunResult Started::Finish() {
   RunResult result;
   result.output = ReadTextFile(streams_ / "out");
   result.error = ReadTextFile(streams_ / "err");
+  if (!keepConfinementNotice_) {
+    constexpr std::string_view kNotice = "kelvane: this system's kernel offers no ";
+    for (std::size_t at = result.error.find(kNotice); at != std::string::npos;
+         at = result.error.find(kNotice)) {
+      result.error.erase(at, result.error.find('\n', at) + 1 - at);
+    }
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

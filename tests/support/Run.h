@@ -17,6 +17,10 @@ struct RunOptions {
   std::vector<std::string> environment;  // NAME=value entries added to the test's environment
   std::string input;                     // standard input
   std::string folder;                    // working folder; the test's when empty
+  // Whether the error output keeps the program's notice that the system gives less than the
+  // whole confinement of its tool. That depends on where the tests run (none here, one under
+  // qemu-user), not on what they test, so the notice is taken out unless a test asks for it.
+  bool keepConfinementNotice = false;
 };
 
 // A program started in the background, its output going to files.
@@ -33,6 +37,7 @@ class Started {
 
  private:
   ScratchFolder streams_;
+  bool keepConfinementNotice_ = false;
   int pid_ = -1;
   bool finished_ = false;
 };
