@@ -22,9 +22,7 @@ struct AnalyzerState {
 
   platform::HeldFolder temporary;
   ProvisionedTool tool;
-  MeasurementSetup measurement{
-      tool.path(), tool.program.handle(), temporary,
-      [this](std::uint64_t inputBytes) { return ToolConfinement(tool, inputBytes); }};
+  MeasurementSetup measurement{tool.path(), tool.program.handle(), temporary, tool.confined};
 };
 
 std::unique_ptr<const AnalyzerState> Initialize() {

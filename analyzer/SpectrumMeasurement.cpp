@@ -118,8 +118,7 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
                         .program = setup.program,
                         .folder = workFolder.handle(),
                         .withoutVariables = kToolOwnVariables,
-                        .confinement = setup.confinement ? setup.confinement(input.size())
-                                                         : platform::Confinement{}});
+                        .confinement = ToolConfinement(setup.confined, input.size())});
   // The error output is read while the tool is waited for, and then to its end: a slow tool is
   // waited for without a limit, until it closes its error output.
   std::string text;

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "platform/Confinement.h"
 #include "platform/HeldFolder.h"
 
 namespace kelvane {
@@ -16,8 +14,7 @@ struct MeasurementSetup {
   std::string toolPath;
   platform::NativeHandle program;
   const platform::HeldFolder& temporary;
-  // The tool's sandbox for an input of so many bytes.
-  std::function<platform::Confinement(std::uint64_t inputBytes)> confinement;
+  bool confined = false;  // whether the tool runs in its sandbox (ToolConfinement)
 };
 
 // Whether a name is that of a check's work folder: "kel_", eight characters, a point and three,

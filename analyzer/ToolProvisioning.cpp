@@ -91,9 +91,9 @@ ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
   return tool;
 }
 
-platform::Confinement ToolConfinement(const ProvisionedTool& tool, std::uint64_t inputBytes) {
+platform::Confinement ToolConfinement(bool confined, std::uint64_t inputBytes) {
   const auto processors = static_cast<std::uint64_t>(platform::AvailableProcessorCount());
-  return {tool.confined,
+  return {confined,
           kBaseMemory + kMemoryPerProcessor * processors + kMemoryPerInputByte * inputBytes,
           kLargestWrittenFile};
 }
@@ -109,7 +109,7 @@ std::string QueryToolVersion(const ProvisionedTool& tool, bool force) {
   platform::Child child(tool.path(), {"-version"}, platform::Capture::kOutput,
                         {.program = tool.program.handle(),
                          .withoutVariables = kToolOwnVariables,
-                         .confinement = ToolConfinement(tool, 0)});
+                         .confinement = ToolConfinement(tool.confined, 0)});
   const std::optional<std::string> line = child.CapturedOutput().ReadLine();
   // The rest of the output is not needed; the tool finishes on its own.
   child.CapturedOutput().Close();

@@ -57,10 +57,11 @@ ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
                               std::span<const std::uint8_t> image, std::string_view stamp,
                               bool confinable);
 
-// The sandbox the tool runs in, for an input file of `inputBytes` (0 for the version query):
+// The sandbox the tool runs in (none unless `confined`), for an input file of `inputBytes` (0 for
+// the version query):
 // memory for the decoded audio of any input of that size with a wide margin (the threads'
 // reservations grow with the processors), a file-size limit far above the picture's 130 KB.
-platform::Confinement ToolConfinement(const ProvisionedTool& tool, std::uint64_t inputBytes);
+platform::Confinement ToolConfinement(bool confined, std::uint64_t inputBytes);
 
 // The tool's version text: "v" and the digits and points of its version line, or "Unknown".
 // Reads the cache unless `force` is set or the cache is missing; otherwise asks the tool and

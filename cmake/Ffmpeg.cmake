@@ -99,20 +99,34 @@ endif()
 
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 find_program(MAKE_PROGRAM NAMES make gmake REQUIRED)
-ExternalProject_Add(ffmpeg
-  ${source_args}
-  PREFIX ${CMAKE_BINARY_DIR}/ffmpeg
-  PATCH_COMMAND ${CMAKE_COMMAND} -DPATCHES=${patch_folder} -P ${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake
-  CONFIGURE_COMMAND <SOURCE_DIR>/configure ${KELVANE_FFMPEG_CONFIGURE_FLAGS}
-  # No folder's path in what is built (FFmpeg's own make variable, kept out of its configuration
-  # string), so that the same source gives the same executable in any folder.
-  BUILD_COMMAND ${MAKE_PROGRAM} -j${cores}
-    "ECFLAGS=-ffile-prefix-map=<SOURCE_DIR>=ffmpeg -ffile-prefix-map=<BINARY_DIR>=ffmpeg-build"
-    ${executable}
-  INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS <BINARY_DIR>/${executable}
-  LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+# One FFmpeg build: `name` in its own folder, with the patch step given (or none).
+function(kelvane_add_ffmpeg name)
+  ExternalProject_Add(${name}
+    ${source_args}
+    PREFIX ${CMAKE_BINARY_DIR}/${name}
+    ${ARGN}
+    CONFIGURE_COMMAND <SOURCE_DIR>/configure ${KELVANE_FFMPEG_CONFIGURE_FLAGS}
+    # No folder's path in what is built (FFmpeg's own make variable, kept out of its
+    # configuration string), so that the same source gives the same executable in any folder.
+    BUILD_COMMAND ${MAKE_PROGRAM} -j${cores}
+      "ECFLAGS=-ffile-prefix-map=<SOURCE_DIR>=ffmpeg -ffile-prefix-map=<BINARY_DIR>=ffmpeg-build"
+      ${executable}
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS <BINARY_DIR>/${executable}
+    LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+endfunction()
+
+kelvane_add_ffmpeg(ffmpeg
+  PATCH_COMMAND ${CMAKE_COMMAND} -DPATCHES=${patch_folder} -P ${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake)
 ExternalProject_Get_Property(ffmpeg BINARY_DIR)
 set(KELVANE_FFMPEG_IMAGE "${BINARY_DIR}/${executable}")
 kelvane_note_ffmpeg("${KELVANE_FFMPEG_IMAGE}" "${release}" "${KELVANE_FFMPEG_SOURCE}")
 add_custom_target(kelvane_ffmpeg_image DEPENDS ffmpeg)
+
+# The same release, components and flags without the patch series, for the test that the
+# patched build renders the same pictures (only where the tests can run it).
+if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
+  kelvane_add_ffmpeg(ffmpeg_unpatched EXCLUDE_FROM_ALL ON)
+  ExternalProject_Get_Property(ffmpeg_unpatched BINARY_DIR)
+  set(KELVANE_UNPATCHED_FFMPEG "${BINARY_DIR}/${executable}")
+endif()

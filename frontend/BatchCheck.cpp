@@ -20,6 +20,8 @@ int SuggestedThreadCount(int processors) {
   return std::min(processors - 1, kMostWorkItems);
 }
 
+int SuggestedThreadCount() { return SuggestedThreadCount(platform::AvailableProcessorCount()); }
+
 MatchState CheckBatchItem(const std::string& path, std::uint32_t& fake, std::uint32_t& fail,
                           std::mutex& outputLock) {
   std::int32_t bitRate = -1;
@@ -50,8 +52,7 @@ std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files,
   const auto start = std::chrono::steady_clock::now();
   {
     ProgressLine progress(files.size(), fakeCount, failCount, outputLock);
-    const int workers = SuggestedThreadCount(platform::AvailableProcessorCount());
-    ForEachInParallel(files.size(), workers, [&](std::size_t item) {
+    ForEachInParallel(files.size(), SuggestedThreadCount(), [&](std::size_t item) {
       CheckBatchItem(files[item], fakeCount, failCount, outputLock);
       progress.FileDone();
     });

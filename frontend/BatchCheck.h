@@ -22,7 +22,8 @@ MatchState CheckBatchItem(const std::string& path, std::uint32_t& fake, std::uin
                           std::mutex& outputLock);
 
 // How many checks of a batch run at once for a number of available processors: all but one of
-// them, at most 8, and at least 1.
+// them, at most 8, and at least 1; without an argument, for the processors of this process.
 int SuggestedThreadCount(int processors);
+int SuggestedThreadCount();
 
 }  // namespace kelvane

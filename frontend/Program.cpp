@@ -9,7 +9,6 @@
 #include "frontend/UsageText.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
-#include "platform/Processors.h"
 
 namespace kelvane {
 namespace {
@@ -74,9 +73,7 @@ MatchState Program::CheckInternal(const std::string& path, std::uint32_t& fake,
   return CheckBatchItem(path, fake, fail, OutputLock);
 }
 
-std::int32_t Program::GetSuggestedThreadCount() {
-  return SuggestedThreadCount(platform::AvailableProcessorCount());
-}
+std::int32_t Program::GetSuggestedThreadCount() { return SuggestedThreadCount(); }
 
 std::int32_t Program::BuildSuccessResult(std::uint8_t mode, std::uint32_t a, std::uint32_t b,
                                          std::uint32_t c) {

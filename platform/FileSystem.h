@@ -21,9 +21,6 @@ std::string JoinPath(const std::string& folder, const std::string& relative);
 bool IsFile(const std::string& path);
 bool IsFolder(const std::string& path);
 
-// The whole content of a file. Throws std::system_error.
-std::string ReadWholeFile(const std::string& path);
-
 // A file open for reading, closed when the object goes.
 class InputFile {
  public:

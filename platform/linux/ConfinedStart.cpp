@@ -95,7 +95,7 @@ void Limit(int resource, rlim_t value, int failure) {
 pid_t StartConfined(const ConfinedStart& start) {
   // Prepared before the fork, which only system calls may follow.
   ConfinedSyscallFilter();
-  const int ruleset = CreateLandlockRuleset(start.program, start.passed[2]);
+  const int ruleset = CreateLandlockRuleset(start.passed[1], start.passed[2]);
   int failurePipe[2];
   if (::pipe2(failurePipe, O_CLOEXEC) != 0) {
     if (ruleset >= 0) ::close(ruleset);

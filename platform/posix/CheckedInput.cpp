@@ -8,6 +8,8 @@
 #include <climits>
 #include <string_view>
 
+#include "platform/posix/Descriptor.h"
+
 namespace kelvane::platform {
 namespace {
 
@@ -42,15 +44,11 @@ int OpenAnyLength(const std::string& path, int flags) {
   return opened;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Opens for reading the file that `located` (an O_PATH descriptor) names. Through /proc the very
 // file located is opened; without /proc the name is opened again and must give the same file.
 int ReopenForReading(int located, const std::string& path, const struct stat& status) {
   constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  const int reopened = ::open(("/proc/self/fd/" + std::to_string(located)).c_str(), kFlags);
+  const int reopened = ::open(ProcSelfFd(located).c_str(), kFlags);
   if (reopened >= 0 || errno != ENOENT) return reopened;
   const int byName = OpenAnyLength(path, kFlags);
   struct stat opened {};

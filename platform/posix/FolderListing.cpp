@@ -1,12 +1,13 @@
 #include "platform/FolderListing.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/posix/Descriptor.h"
 
 namespace kelvane::platform {
 namespace {
@@ -29,38 +30,21 @@ WalkedFolder::~WalkedFolder() {
 }
 
 bool WalkedFolder::List(std::vector<FolderEntry>& entries, std::string& reason) const {
-  // The listing reads its own copy of the descriptor, which closedir closes.
-  const int copy = descriptor_ < 0 ? -1 : ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
-  DIR* folder = copy < 0 ? nullptr : ::fdopendir(copy);
-  if (folder == nullptr) {
-    reason = std::strerror(descriptor_ < 0 ? openError_ : errno);
-    if (copy >= 0) ::close(copy);
-    return false;
-  }
-  for (;;) {
-    errno = 0;
-    const dirent* item = ::readdir(folder);
-    if (item == nullptr) break;
-    const std::string name = item->d_name;
-    if (name == "." || name == "..") continue;
+  std::vector<std::string> names;
+  const int error = descriptor_ < 0 ? openError_ : ReadEntryNames(descriptor_, names);
+  for (const std::string& name : names) {
     struct stat status {};
-    if (::fstatat(::dirfd(folder), item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(descriptor_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(status.st_mode)) {
       entries.push_back({name, true});
     } else if (S_ISREG(status.st_mode) ||
-               (S_ISLNK(status.st_mode) &&
-                ::fstatat(::dirfd(folder), item->d_name, &status, 0) == 0 &&
+               (S_ISLNK(status.st_mode) && ::fstatat(descriptor_, name.c_str(), &status, 0) == 0 &&
                 S_ISREG(status.st_mode))) {
       entries.push_back({name, false});
     }
   }
-  const int readError = errno;
-  ::closedir(folder);
-  if (readError != 0) {
-    reason = std::strerror(readError);
-    return false;
-  }
-  return true;
+  if (error != 0) reason = std::strerror(error);
+  return error == 0;
 }
 
 }  // namespace kelvane::platform

@@ -1,6 +1,5 @@
 #include "platform/HeldFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/Random.h"
+#include "platform/posix/Descriptor.h"
 
 #ifndef MFD_EXEC
 #define MFD_EXEC 0x0010U  // Linux 6.3: the memory file may be started even where that is limited
@@ -31,22 +31,6 @@ constexpr std::chrono::seconds kAbandonedAfter{60};
 [[noreturn]] void ThrowErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
-
-// A descriptor closed when the object goes, unless released.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-  int release() { return std::exchange(descriptor_, -1); }
-
- private:
-  int descriptor_;
-};
 
 // Why an entry of the program's own is not to be trusted; nothing when it is.
 std::optional<std::string> UnsafeOwn(const struct stat& status, bool folder) {
@@ -86,25 +70,10 @@ std::string WithSeparator(std::string path) {
   return path;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The names in a held folder (without "." and ".."); none when it cannot be read.
+// The names in a held folder; none when it cannot be read.
 std::vector<std::string> EntryNames(int folder) {
   std::vector<std::string> names;
-  // The listing reads its own copy of the descriptor, which closedir closes.
-  const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
-  if (listing == nullptr) {
-    if (copy >= 0) ::close(copy);
-    return names;
-  }
-  while (const dirent* item = ::readdir(listing)) {
-    const std::string name = item->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(listing);
+  ReadEntryNames(folder, names);
   return names;
 }
 
@@ -170,9 +139,7 @@ HeldFolder::HeldFolder(HeldFolder&& other) noexcept
     : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
 
 std::string HeldFolder::PathThroughHandle(const std::string& name, int descriptor) const {
-  static const bool viaProc = ::access("/proc/self/fd", X_OK) == 0;
-  if (!viaProc) return path_ + name;
-  return "/proc/self/fd/" + std::to_string(descriptor) + "/" + name;
+  return HasProcSelfFd() ? ProcSelfFd(descriptor) + "/" + name : path_ + name;
 }
 
 std::string HeldFolder::PathThroughHandle(const std::string& name) const {

@@ -21,6 +21,7 @@ extern "C" {
 
 #include "platform/ChildRegistry.h"
 #include "platform/linux/ConfinedStart.h"
+#include "platform/posix/Descriptor.h"
 
 extern char** environ;
 
@@ -44,11 +45,11 @@ class SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-  // The child reads the null device, writes the captured stream into the pipe, gets the input
-  // file (if any) as its descriptor 3, inherits no other descriptor, and starts with the signals
-  // the program blocks, or ignores itself, back at their defaults (an "ignore" that the program
-  // inherited is passed on). Both descriptors given lie above the ones the actions set, so that
-  // no action overwrites one before it is passed on.
+  // The child reads the null device, writes the captured stream into the pipe, gets the input,
+  // program and folder (those given) as its descriptors 3, 4 and 5, inherits no other descriptor,
+  // and starts with the signals the program blocks, or ignores itself, back at their defaults (an
+  // "ignore" that the program inherited is passed on). The descriptors given lie above the ones the
+  // actions set, so that no action overwrites one before it is passed on.
   void Prepare(int pipeWriter, int capturedStream, const std::array<int, 3>& passed) {
     ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions_, pipeWriter, capturedStream);
@@ -149,32 +150,27 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   const HighCopy programFile(setup.program);
   const HighCopy folder(setup.folder);
 
-  SpawnSetup spawn;
-  spawn.Prepare(pipeWriter.get(), capture == Capture::kOutput ? STDOUT_FILENO : STDERR_FILENO,
-                {input.get(), programFile.get(), folder.get()});
-  static const bool viaProc = ::access("/proc/self/fd", X_OK) == 0;
-  const std::string started = setup.program >= 0 && viaProc
-                                  ? "/proc/self/fd/" + std::to_string(kInheritedProgramDescriptor)
-                                  : program;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> environment = EnvironmentWithout(setup.withoutVariables);
 
+  const int capturedStream = capture == Capture::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  const std::array<int, 3> passed{input.get(), programFile.get(), folder.get()};
   if (setup.confinement.enabled && programFile.get() >= 0) {
     try {
-      pid_ = StartConfined({programFile.get(),
-                            argv.data(),
-                            environment.data(),
-                            pipeWriter.get(),
-                            capture == Capture::kOutput ? STDOUT_FILENO : STDERR_FILENO,
-                            {input.get(), programFile.get(), folder.get()},
-                            setup.confinement});
+      pid_ = StartConfined({argv.data(), environment.data(), pipeWriter.get(), capturedStream,
+                            passed, setup.confinement});
     } catch (const std::system_error& failure) {
       ThrowError(failure.code().value(), "cannot start " + program);
     }
   } else {
+    SpawnSetup spawn;
+    spawn.Prepare(pipeWriter.get(), capturedStream, passed);
+    const std::string started = programFile.get() >= 0 && HasProcSelfFd()
+                                    ? ProcSelfFd(kInheritedProgramDescriptor)
+                                    : program;
     const int error = ::posix_spawn(&pid_, started.c_str(), spawn.actions(), spawn.attributes(),
                                     argv.data(), environment.data());
     if (error != 0) ThrowError(error, "cannot start " + program);

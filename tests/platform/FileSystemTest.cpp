@@ -33,7 +33,6 @@ TEST(InputFile, ReadsAndSeeks) {
   EXPECT_EQ(file.Read(buffer), 2U);
   EXPECT_EQ(buffer[0], 'e');
   EXPECT_EQ(file.Read(buffer), 0U);
-  EXPECT_EQ(ReadWholeFile(folder / "data"), "abcdef");
   EXPECT_THROW(InputFile(folder / "missing"), std::system_error);
 }
 

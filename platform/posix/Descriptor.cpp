@@ -1,0 +1,47 @@
+#include "platform/posix/Descriptor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kelvane::platform {
+
+Descriptor::~Descriptor() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int ReadEntryNames(int folder, std::vector<std::string>& names) {
+  // The listing reads its own copy of the descriptor, which closedir closes.
+  const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (listing == nullptr) {
+    const int error = errno;
+    if (copy >= 0) ::close(copy);
+    return error;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* item = ::readdir(listing);
+    if (item == nullptr) break;
+    const std::string name = item->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const int error = errno;
+  ::closedir(listing);
+  return error;
+}
+
+bool HasProcSelfFd() {
+  static const bool present = ::access("/proc/self/fd", X_OK) == 0;
+  return present;
+}
+
+std::string ProcSelfFd(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
+}  // namespace kelvane::platform

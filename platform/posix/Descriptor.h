@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Small pieces that the POSIX implementations share for working with open descriptors.
+namespace kelvane::platform {
+
+// A descriptor closed when the object goes, unless released.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor();
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return descriptor_; }
+  int release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_;
+};
+
+// Whether two status records are of the same file.
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// The names in an open folder, without "." and "..". 0, or the error that stopped the reading
+// (the names read before it are kept).
+int ReadEntryNames(int folder, std::vector<std::string>& names);
+
+// Whether /proc/self/fd is there, through which a path can go through an open descriptor.
+bool HasProcSelfFd();
+
+// "/proc/self/fd/<descriptor>".
+std::string ProcSelfFd(int descriptor);
+
+}  // namespace kelvane::platform
