@@ -99,6 +99,12 @@ std::vector<std::string> InputArguments(const std::string& path) {
 #endif
 }
 
+// Samples of a long file that do not fit in the tool's memory go to a temporary file: in the
+// work folder, which goes with the check, never in a folder that others share.
+std::string TemporaryFilesFolder(const platform::HeldFolder& workFolder) {
+  return workFolder.PathThroughHandle(".", platform::kInheritedFolderDescriptor);
+}
+
 std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,
                            const std::string& path, const platform::HeldFolder& workFolder,
                            std::int32_t& sampleRate, std::int32_t& bitRate) {
@@ -118,6 +124,7 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
                         .program = setup.program,
                         .folder = workFolder.handle(),
                         .withoutVariables = kToolOwnVariables,
+                        .variables = {{"TMPDIR", TemporaryFilesFolder(workFolder)}},
                         .confinement = ToolConfinement(setup.confined, input.size())});
   // The error output is read while the tool is waited for, and then to its end: a slow tool is
   // waited for without a limit, until it closes its error output.

@@ -124,8 +124,8 @@ kelvane_note_ffmpeg("${KELVANE_FFMPEG_IMAGE}" "${release}" "${KELVANE_FFMPEG_SOU
 add_custom_target(kelvane_ffmpeg_image DEPENDS ffmpeg)
 
 # The same release, components and flags without the patch series, for the test that the
-# patched build renders the same pictures (only where the tests can run it).
-if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
+# patched build renders the same pictures (where the tests can run it: here, or under Wine).
+if(BUILD_TESTING AND (NOT CMAKE_CROSSCOMPILING OR WIN32))
   kelvane_add_ffmpeg(ffmpeg_unpatched EXCLUDE_FROM_ALL ON)
   ExternalProject_Get_Property(ffmpeg_unpatched BINARY_DIR)
   set(KELVANE_UNPATCHED_FFMPEG "${BINARY_DIR}/${executable}")

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Confinement.h"
@@ -68,6 +69,8 @@ struct ChildSetup {
   // The child's environment is the program's without the variables whose names begin with one
   // of these.
   std::vector<std::string_view> withoutVariables;
+  // Variables set in the child's environment, in place of any of the same name.
+  std::vector<std::pair<std::string_view, std::string>> variables{};
   // The sandbox the child runs in (POSIX: only a child started from `program`; Windows: a job
   // object).
   Confinement confinement;

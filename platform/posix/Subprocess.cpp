@@ -100,18 +100,36 @@ class HighCopy {
   int descriptor_;
 };
 
-// The program's environment without the variables whose names begin with one of the prefixes.
-std::vector<char*> EnvironmentWithout(const std::vector<std::string_view>& prefixes) {
-  std::vector<char*> kept;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view variable(*entry);
-    const std::string_view name = variable.substr(0, variable.find('='));
-    const auto named = [name](std::string_view prefix) { return name.starts_with(prefix); };
-    if (std::none_of(prefixes.begin(), prefixes.end(), named)) kept.push_back(*entry);
+// The program's environment without the variables whose names begin with one of the prefixes,
+// with the variables that are set.
+class ChildEnvironment {
+ public:
+  explicit ChildEnvironment(const ChildSetup& setup) {
+    for (const auto& [name, value] : setup.variables) {
+      added_.push_back(std::string(name) + "=" + value);
+    }
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view variable(*entry);
+      const std::string_view name = variable.substr(0, variable.find('='));
+      const auto prefixed = [name](std::string_view prefix) { return name.starts_with(prefix); };
+      const auto set = [name](const auto& added) { return added.first == name; };
+      if (std::none_of(setup.withoutVariables.begin(), setup.withoutVariables.end(), prefixed) &&
+          std::none_of(setup.variables.begin(), setup.variables.end(), set)) {
+        entries_.push_back(*entry);
+      }
+    }
+    for (std::string& variable : added_) entries_.push_back(variable.data());
+    entries_.push_back(nullptr);
   }
-  kept.push_back(nullptr);
-  return kept;
-}
+  ChildEnvironment(const ChildEnvironment&) = delete;
+  ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+
+  char** get() { return entries_.data(); }
+
+ private:
+  std::vector<std::string> added_;
+  std::vector<char*> entries_;
+};
 
 int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -154,13 +172,13 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  std::vector<char*> environment = EnvironmentWithout(setup.withoutVariables);
+  ChildEnvironment environment(setup);
 
   const int capturedStream = capture == Capture::kOutput ? STDOUT_FILENO : STDERR_FILENO;
   const std::array<int, 3> passed{input.get(), programFile.get(), folder.get()};
   if (setup.confinement.enabled && programFile.get() >= 0) {
     try {
-      pid_ = StartConfined({argv.data(), environment.data(), pipeWriter.get(), capturedStream,
+      pid_ = StartConfined({argv.data(), environment.get(), pipeWriter.get(), capturedStream,
                             passed, setup.confinement});
     } catch (const std::system_error& failure) {
       ThrowError(failure.code().value(), "cannot start " + program);
@@ -172,7 +190,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
                                     ? ProcSelfFd(kInheritedProgramDescriptor)
                                     : program;
     const int error = ::posix_spawn(&pid_, started.c_str(), spawn.actions(), spawn.attributes(),
-                                    argv.data(), environment.data());
+                                    argv.data(), environment.get());
     if (error != 0) ThrowError(error, "cannot start " + program);
   }
 

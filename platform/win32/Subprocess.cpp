@@ -73,26 +73,40 @@ class InheritedHandles {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// Whether a variable's name begins with the prefix (compared without case, as Windows compares
+// variable names).
+bool NameBeginsWith(std::wstring_view variable, std::string_view prefix) {
+  const std::wstring wide = Widen(prefix);
+  return variable.size() >= wide.size() &&
+         ::CompareStringOrdinal(variable.data(), static_cast<int>(wide.size()), wide.data(),
+                                static_cast<int>(wide.size()), TRUE) == CSTR_EQUAL;
+}
+
 // The program's environment block without the variables whose names begin with one of the
-// prefixes (compared without case, as Windows compares variable names).
-std::wstring EnvironmentWithout(const std::vector<std::string_view>& prefixes) {
+// prefixes, with the variables that are set.
+std::wstring ChildEnvironment(const ChildSetup& setup) {
   std::wstring block;
   wchar_t* const strings = ::GetEnvironmentStringsW();
   if (strings == nullptr) ThrowLastError("cannot read the environment");
   for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
     const std::wstring_view variable(entry);
-    const auto named = [variable](std::string_view prefix) {
-      const std::wstring wide = Widen(prefix);
-      return variable.size() >= wide.size() &&
-             ::CompareStringOrdinal(variable.data(), static_cast<int>(wide.size()), wide.data(),
-                                    static_cast<int>(wide.size()), TRUE) == CSTR_EQUAL;
+    const auto prefixed = [variable](std::string_view prefix) {
+      return NameBeginsWith(variable, prefix);
     };
-    if (std::none_of(prefixes.begin(), prefixes.end(), named)) {
+    const auto set = [variable](const auto& added) {
+      return NameBeginsWith(variable, std::string(added.first) + "=");
+    };
+    if (std::none_of(setup.withoutVariables.begin(), setup.withoutVariables.end(), prefixed) &&
+        std::none_of(setup.variables.begin(), setup.variables.end(), set)) {
       block.append(variable);
       block.push_back(L'\0');
     }
   }
   ::FreeEnvironmentStringsW(strings);
+  for (const auto& [name, value] : setup.variables) {
+    block.append(Widen(std::string(name) + "=" + value));
+    block.push_back(L'\0');
+  }
   block.push_back(L'\0');
   return block;
 }
@@ -161,7 +175,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   std::vector<std::string> commandLine{program};
   commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
   std::wstring line = Widen(QuoteWindowsCommandLine(commandLine));
-  std::wstring environment = EnvironmentWithout(setup.withoutVariables);
+  std::wstring environment = ChildEnvironment(setup);
   OwnedHandle job(setup.confinement.enabled ? ConfiningJob(setup.confinement) : nullptr);
   // A confined child starts suspended and runs only once it is in its job.
   const DWORD suspended = job.get() != nullptr ? CREATE_SUSPENDED : 0;

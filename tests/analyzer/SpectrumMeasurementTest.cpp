@@ -95,21 +95,31 @@ TEST_F(MeasureCutoffFrequencyTest, PassesTheOpenInputAndThePicturePath) {
 }
 
 // FFmpeg's own variables would make it write a report file or change its log; the rest of the
-// environment reaches the tool.
-TEST_F(MeasureCutoffFrequencyTest, LeavesFfmpegsOwnVariablesOut) {
-  UseTool(kStreamLine, "cutoff-1672.bmp", "env > '" + folder / "environment" + "'");
+// environment reaches the tool, with TMPDIR naming the work folder (the caller's in its place),
+// where the tool can write.
+TEST_F(MeasureCutoffFrequencyTest, LeavesFfmpegsOwnVariablesOutAndGivesItTheWorkFolder) {
+  UseTool(kStreamLine, "cutoff-1672.bmp",
+          "env > '" + folder / "environment" + "'; touch \"$TMPDIR/samples\" && ls -a \"$TMPDIR\" > '" +
+              folder / "work-folder" + "'");
   const char* variables[] = {
       "FFREPORT",       "AV_LOG_FORCE_COLOR", "AV_LOG_FORCE_256COLOR", "AV_LOG_FORCE_NOCOLOR",
       "FFMPEG_DATADIR", "AVCONV_DATADIR",     "KELVANE_KEPT"};
   for (const char* name : variables) ::setenv(name, "1", 1);
+  const char* const callers = std::getenv("TMPDIR");
+  const std::string kept = callers != nullptr ? callers : "";
+  ::setenv("TMPDIR", "/elsewhere", 1);
   EXPECT_EQ(Measure(input), 16720);
   for (const char* name : variables) ::unsetenv(name);
+  if (callers != nullptr) ::setenv("TMPDIR", kept.c_str(), 1); else ::unsetenv("TMPDIR");
   const std::string environment = test::ReadTextFile(folder / "environment");
   EXPECT_NE(environment.find("\nKELVANE_KEPT=1\n"), std::string::npos);
   EXPECT_NE(environment.find("\nPATH="), std::string::npos);
   for (const std::string_view name : std::span(variables).first(6)) {
     EXPECT_EQ(environment.find(std::string(name) + "="), std::string::npos) << name;
   }
+  EXPECT_NE(environment.find("TMPDIR=/proc/self/fd/5/.\n"), std::string::npos) << environment;
+  EXPECT_EQ(environment.find("TMPDIR=/elsewhere"), std::string::npos) << environment;
+  EXPECT_EQ(test::ReadTextFile(folder / "work-folder"), ".\n..\n1.bmp\nsamples\n");
 }
 
 // What stands at the path is opened once, without blocking, and must be a regular file.

@@ -325,5 +325,24 @@ TEST(NoexecTemporaryFolder, TheDefaultIsAFolderWhereProgramsMayStart) {
       << result.error;
 }
 
+// The samples of a long file that the tool cannot keep in memory go to the work folder, in the
+// temporary folder that TMPDIR names: with room there for a four-minute file's but not for an
+// hour's, the first is checked and the second fails, with nothing written to /tmp; a verdict is
+// never made from part of the audio. (One check at a time: they would share the room.)
+TEST(TemporaryFilesOfTheTool, StayInTheWorkFolderAndAFullOneFailsTheCheck) {
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
+  const std::string song = test::Fixture("long-192.mp3");
+  const std::string hour = test::Fixture("hour-128.mp3");
+  const test::RunResult result = test::RunInPrivateMounts(
+      kOwnTmp + "mkdir /mnt/small && mount -t tmpfs -o size=48m,mode=700 tmpfs /mnt/small && " +
+      "export TMPDIR=/mnt/small; /mnt/kelvane " + Quoted(song) + "; echo status $?; /mnt/kelvane " +
+      Quoted(hour) + "; echo status $?; ls -A /tmp | wc -l; ls -A /mnt/small/Quillfen");
+  const std::string header = "Path,BitRate,Frequency,RealRate,Matched\n";
+  EXPECT_EQ(result.output, header + "\"" + song + "\",192,18820,192,True\nstatus 0\n" + header +
+                               "\"" + hour + "\",-1,-4,-1,null\nstatus 2\n0\nffmpeg\n")
+      << result.error;
+  EXPECT_EQ(result.error, "ResultCode: 196800 (0x000300C0)\nResultCode: -4 (0xFFFFFFFC)\n");
+}
+
 }  // namespace
 }  // namespace kelvane
