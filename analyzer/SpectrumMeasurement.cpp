@@ -99,6 +99,12 @@ std::vector<std::string> InputArguments(const std::string& path) {
 #endif
 }
 
+// Whether a tool that has closed its error output exits, within the usual wait, with a failure.
+bool ExitsWithFailure(platform::Child& tool) {
+  const std::optional<int> status = tool.WaitFor(kToolWait);
+  return status && *status != 0;
+}
+
 // Samples of a long file that do not fit in the tool's memory go to a temporary file: in the
 // work folder, which goes with the check, never in a folder that others share.
 std::string TemporaryFilesFolder(const platform::HeldFolder& workFolder) {
@@ -133,6 +139,9 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
   if (status && *status != 0) return error::kInputFileError;
   const std::optional<std::string> rest = tool.CapturedOutput().ReadAll();
   if (status && (!rest || !platform::IsFile(picture))) return error::kGenerateSpectrumFailed;
+  // A slow tool that then fails (out of memory, a full disk) may still have written a picture
+  // of part of the audio: its exit status, once it has closed its output, is examined too.
+  if (!status && ExitsWithFailure(tool)) return error::kInputFileError;
   text += rest.value_or("");
   ReadStreamParameters(text, sampleRate, bitRate);
 

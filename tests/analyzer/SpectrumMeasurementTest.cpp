@@ -99,18 +99,16 @@ TEST_F(MeasureCutoffFrequencyTest, PassesTheOpenInputAndThePicturePath) {
 // where the tool can write.
 TEST_F(MeasureCutoffFrequencyTest, LeavesFfmpegsOwnVariablesOutAndGivesItTheWorkFolder) {
   UseTool(kStreamLine, "cutoff-1672.bmp",
-          "env > '" + folder / "environment" + "'; touch \"$TMPDIR/samples\" && ls -a \"$TMPDIR\" > '" +
-              folder / "work-folder" + "'");
+          "env > '" + folder / "environment" +
+              "'; touch \"$TMPDIR/samples\" && ls -a \"$TMPDIR\" > '" + folder / "work-folder" +
+              "'");
   const char* variables[] = {
       "FFREPORT",       "AV_LOG_FORCE_COLOR", "AV_LOG_FORCE_256COLOR", "AV_LOG_FORCE_NOCOLOR",
       "FFMPEG_DATADIR", "AVCONV_DATADIR",     "KELVANE_KEPT"};
   for (const char* name : variables) ::setenv(name, "1", 1);
-  const char* const callers = std::getenv("TMPDIR");
-  const std::string kept = callers != nullptr ? callers : "";
-  ::setenv("TMPDIR", "/elsewhere", 1);
+  ::setenv("TMPDIR", "/elsewhere", 1);  // the fixture's folder is already held; TearDown unsets it
   EXPECT_EQ(Measure(input), 16720);
   for (const char* name : variables) ::unsetenv(name);
-  if (callers != nullptr) ::setenv("TMPDIR", kept.c_str(), 1); else ::unsetenv("TMPDIR");
   const std::string environment = test::ReadTextFile(folder / "environment");
   EXPECT_NE(environment.find("\nKELVANE_KEPT=1\n"), std::string::npos);
   EXPECT_NE(environment.find("\nPATH="), std::string::npos);
@@ -202,12 +200,27 @@ TEST_F(MeasureCutoffFrequencyTest, DescribesAStreamLineWithAShortHertzPiece) {
   EXPECT_TRUE(printed.starts_with("Out of range: the stream line piece \" 1 Hz\"")) << printed;
 }
 
-TEST_F(MeasureCutoffFrequencyTest, WaitsForASlowToolWithoutCheckingItsStatus) {
-  UseTool(kStreamLine, "",
-          "sleep 3.3; cp '" + folder / "cutoff-1672.bmp" + "' \"$picture\"; exit 1");
-  EXPECT_EQ(Measure(input), 16720);
-  UseTool(kStreamLine, "", "sleep 3.3; exit 1");
-  EXPECT_EQ(Measure(input), error::kSpectrumFileNotFound);
+// A slow tool is waited for until it closes its error output; a picture it wrote counts only if
+// it then exits without a failure (a tool that fails late may have drawn part of the audio), and
+// a tool that goes on running after closing its output is not waited for without end.
+TEST_F(MeasureCutoffFrequencyTest, WaitsForASlowToolAndThenChecksItsStatus) {
+  const std::string copy = "cp '" + folder / "cutoff-1672.bmp" + "' \"$picture\"; ";
+  const struct {
+    const char* name;
+    std::string script;
+    std::int32_t expected;
+  } cases[] = {
+      {"succeeds late", "sleep 3.3; " + copy + "exit 0", 16720},
+      {"fails late with a picture", "sleep 3.3; " + copy + "exit 1", error::kInputFileError},
+      {"fails late without a picture", "sleep 3.3; exit 1", error::kInputFileError},
+      {"succeeds late without a picture", "sleep 3.3; exit 0", error::kSpectrumFileNotFound},
+      {"runs on after closing its output", "sleep 3.3; " + copy + "exec 2>&-; sleep 5; exit 1",
+       16720},
+  };
+  for (const auto& tool : cases) {
+    UseTool(kStreamLine, "", tool.script);
+    EXPECT_EQ(Measure(input), tool.expected) << tool.name;
+  }
 }
 
 TEST_F(MeasureCutoffFrequencyTest, ReadsAHugeErrorOutputWhole) {
