@@ -56,6 +56,14 @@ std::int32_t EstimateBitrateFromFrequency(std::int32_t frequency) {
   return frequency <= kHighestFrequency ? 320 : error::kFrequencyTooHigh;
 }
 
+std::array<std::int32_t, 13> FrequencyBandLimits() {
+  std::array<std::int32_t, 13> limits{};
+  std::transform(kFrequencyBands.begin(), kFrequencyBands.end(), limits.begin(),
+                 [](const FrequencyBand& band) { return band.below; });
+  limits.back() = kHighestFrequency;
+  return limits;
+}
+
 bool IsDeclaredRateAccepted(std::int32_t declared, std::int32_t estimated) {
   if (declared == estimated) return true;
   const auto row =

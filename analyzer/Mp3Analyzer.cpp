@@ -49,6 +49,19 @@ const AnalyzerState& State() {
   return *state;
 }
 
+MatchState CheckWithPictures(const std::string& path, std::int32_t& bitRate,
+                             std::int32_t& frequency, std::int32_t& realRate,
+                             ReadablePictures* pictures) {
+  realRate = -1;
+  std::int32_t sampleRate = -1;
+  frequency = MeasureCutoffFrequency(State().measurement, path, sampleRate, bitRate, pictures);
+  if (frequency < 0) return MatchState::kAbsent;
+  realRate = Mp3Analyzer::EstimateBitrate(frequency);
+  if (realRate < 0) return MatchState::kAbsent;
+  return Mp3Analyzer::CompareBitRate(bitRate, realRate) ? MatchState::kMatched
+                                                        : MatchState::kNotMatched;
+}
+
 }  // namespace
 
 std::string Mp3Analyzer::GetFfmpegVersion(bool force) {
@@ -62,13 +75,13 @@ std::int32_t Mp3Analyzer::GetFrequency(const std::string& path, std::int32_t& sa
 
 MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitRate,
                                      std::int32_t& frequency, std::int32_t& realRate) {
-  realRate = -1;
-  std::int32_t sampleRate = -1;
-  frequency = GetFrequency(path, sampleRate, bitRate);
-  if (frequency < 0) return MatchState::kAbsent;
-  realRate = EstimateBitrate(frequency);
-  if (realRate < 0) return MatchState::kAbsent;
-  return CompareBitRate(bitRate, realRate) ? MatchState::kMatched : MatchState::kNotMatched;
+  return CheckWithPictures(path, bitRate, frequency, realRate, nullptr);
+}
+
+MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitRate,
+                                     std::int32_t& frequency, std::int32_t& realRate,
+                                     ReadablePictures& pictures) {
+  return CheckWithPictures(path, bitRate, frequency, realRate, &pictures);
 }
 
 std::int32_t Mp3Analyzer::EstimateBitrate(std::int32_t frequency) {

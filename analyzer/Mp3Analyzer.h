@@ -5,6 +5,8 @@
 
 namespace kelvane {
 
+struct ReadablePictures;
+
 // The outcome of one check: the declared bit rate fits the estimated one or not, or the check
 // did not complete.
 enum class MatchState { kMatched, kNotMatched, kAbsent };
@@ -28,6 +30,10 @@ class Mp3Analyzer {
   // The whole check of one file.
   static MatchState CheckBitRate(const std::string& path, std::int32_t& bitRate,
                                  std::int32_t& frequency, std::int32_t& realRate);
+  // The same check, which also makes the spectrum pictures for people.
+  static MatchState CheckBitRate(const std::string& path, std::int32_t& bitRate,
+                                 std::int32_t& frequency, std::int32_t& realRate,
+                                 ReadablePictures& pictures);
 
   static std::int32_t EstimateBitrate(std::int32_t frequency);
   static bool CompareBitRate(std::int32_t declared, std::int32_t estimated);

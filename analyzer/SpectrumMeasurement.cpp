@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyzer/ErrorCodes.h"
+#include "analyzer/ReadableSpectrum.h"
 #include "analyzer/SpectrumPicture.h"
 #include "analyzer/StreamLine.h"
 #include "analyzer/ToolProvisioning.h"
@@ -111,27 +112,37 @@ std::string TemporaryFilesFolder(const platform::HeldFolder& workFolder) {
   return workFolder.PathThroughHandle(".", platform::kInheritedFolderDescriptor);
 }
 
+// The tool's arguments after its input: the measurement's picture, and with `readable` the
+// picture for people from a copy of the same audio.
+std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder, bool readable) {
+  const auto inChild = [&](std::string_view name) {
+    return workFolder.PathThroughHandle(std::string(name), platform::kInheritedFolderDescriptor);
+  };
+  // "-update 1" writes the one picture under its name as it is: a '%' in the temporary folder's
+  // path is not a pattern.
+  if (!readable) {
+    return {"-filter_complex", std::string(kFilterGraph), "-update", "1", inChild(kPictureName)};
+  }
+  return {"-filter_complex",
+          "[0:a]asplit=2[m][r];[m]" + std::string(kFilterGraph) + "[measure];[r]" +
+              std::string(kReadableSpectrumFilter) + "[readable]",
+          "-map", "[measure]", "-update", "1", inChild(kPictureName),
+          "-map", "[readable]", "-update", "1", inChild(kReadableSpectrumName)};
+}
+
 std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,
                            const std::string& path, const platform::HeldFolder& workFolder,
-                           std::int32_t& sampleRate, std::int32_t& bitRate) {
+                           bool readable, std::int32_t& sampleRate, std::int32_t& bitRate) {
   // The tool and the picture reader both name the picture through the held work folder, so
   // nothing put in the folder's place is written or read.
   const std::string picture = workFolder.PathThroughHandle(std::string(kPictureName));
   std::vector<std::string> arguments{"-y"};
   for (std::string& argument : InputArguments(path)) arguments.push_back(std::move(argument));
-  // "-update 1" writes the one picture under its name as it is: a '%' in the temporary folder's
-  // path is not a pattern.
-  arguments.insert(arguments.end(),
-                   {"-filter_complex", std::string(kFilterGraph), "-update", "1",
-                    workFolder.PathThroughHandle(std::string(kPictureName),
-                                                 platform::kInheritedFolderDescriptor)});
+  for (std::string& argument : OutputArguments(workFolder, readable)) {
+    arguments.push_back(std::move(argument));
+  }
   platform::Child tool(setup.toolPath, arguments, platform::Capture::kError,
-                       {.input = input.handle(),
-                        .program = setup.program,
-                        .folder = workFolder.handle(),
-                        .withoutVariables = kToolOwnVariables,
-                        .variables = {{"TMPDIR", TemporaryFilesFolder(workFolder)}},
-                        .confinement = ToolConfinement(setup.confined, input.size())});
+                       ToolChildSetup(setup, workFolder, input.handle(), input.size()));
   // The error output is read while the tool is waited for, and then to its end: a slow tool is
   // waited for without a limit, until it closes its error output.
   std::string text;
@@ -152,6 +163,17 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
 
 }  // namespace
 
+platform::ChildSetup ToolChildSetup(const MeasurementSetup& setup,
+                                    const platform::HeldFolder& workFolder,
+                                    platform::NativeHandle input, std::uint64_t inputBytes) {
+  return {.input = input,
+          .program = setup.program,
+          .folder = workFolder.handle(),
+          .withoutVariables = kToolOwnVariables,
+          .variables = {{"TMPDIR", TemporaryFilesFolder(workFolder)}},
+          .confinement = ToolConfinement(setup.confined, inputBytes)};
+}
+
 bool IsWorkFolderName(std::string_view name) {
   if (!name.starts_with(kWorkFolderPrefix)) return false;
   name.remove_prefix(kWorkFolderPrefix.size());
@@ -163,7 +185,8 @@ bool IsWorkFolderName(std::string_view name) {
 }
 
 std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::string& path,
-                                    std::int32_t& sampleRate, std::int32_t& bitRate) {
+                                    std::int32_t& sampleRate, std::int32_t& bitRate,
+                                    ReadablePictures* pictures) {
   sampleRate = -1;
   bitRate = -1;
   const platform::CheckedInput input(path);
@@ -183,7 +206,12 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
   const WorkFolder workFolder(setup.temporary, name, std::move(*created));
 
   try {
-    return RenderAndRead(setup, input, path, workFolder.folder(), sampleRate, bitRate);
+    const std::int32_t frequency = RenderAndRead(setup, input, path, workFolder.folder(),
+                                                 pictures != nullptr, sampleRate, bitRate);
+    if (pictures != nullptr) {
+      FinishReadablePictures(setup, workFolder.folder(), frequency, sampleRate, *pictures);
+    }
+    return frequency;
   } catch (const std::exception& failure) {
     DescribeFailure(failure, path);
     return error::kGenerateSpectrumFailed;

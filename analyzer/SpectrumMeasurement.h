@@ -5,8 +5,11 @@
 #include <string_view>
 
 #include "platform/HeldFolder.h"
+#include "platform/Subprocess.h"
 
 namespace kelvane {
+
+struct ReadablePictures;
 
 // The FFmpeg executable to run (its path, and the open program file that is started, or
 // kNoHandle to start the path) and the temporary folder that holds the work folders.
@@ -23,8 +26,17 @@ bool IsWorkFolderName(std::string_view name);
 
 // Renders the spectrum picture of the file with the tool in a fresh private work folder, reads
 // the declared sample rate and bit rate from the tool's stream line, and returns the cut-off
-// frequency in Hz or an error code. The work folder is gone when the call returns.
+// frequency in Hz or an error code. With `pictures`, the same run of the tool also renders the
+// picture for people, which gets its lines once the cut-off is known. The work folder is gone
+// when the call returns.
 std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::string& path,
-                                    std::int32_t& sampleRate, std::int32_t& bitRate);
+                                    std::int32_t& sampleRate, std::int32_t& bitRate,
+                                    ReadablePictures* pictures = nullptr);
+
+// How a check starts the tool in its work folder: in its confinement, with the open file it
+// reads (`input`, of `inputBytes`, or kNoHandle), its temporary files kept in the work folder.
+platform::ChildSetup ToolChildSetup(const MeasurementSetup& setup,
+                                    const platform::HeldFolder& workFolder,
+                                    platform::NativeHandle input, std::uint64_t inputBytes);
 
 }  // namespace kelvane

@@ -118,6 +118,8 @@ endfunction()
 
 kelvane_add_ffmpeg(ffmpeg
   PATCH_COMMAND ${CMAKE_COMMAND} -DPATCHES=${patch_folder} -P ${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake)
+# A changed patch series is applied to a fresh copy of the release.
+ExternalProject_Add_StepDependencies(ffmpeg download ${patch_files})
 ExternalProject_Get_Property(ffmpeg BINARY_DIR)
 set(KELVANE_FFMPEG_IMAGE "${BINARY_DIR}/${executable}")
 kelvane_note_ffmpeg("${KELVANE_FFMPEG_IMAGE}" "${release}" "${KELVANE_FFMPEG_SOURCE}")

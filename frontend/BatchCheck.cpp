@@ -24,10 +24,15 @@ int SuggestedThreadCount() { return SuggestedThreadCount(platform::AvailableProc
 
 MatchState CheckBatchItem(const std::string& path, std::uint32_t& fake, std::uint32_t& fail,
                           std::mutex& outputLock) {
+  return CheckBatchItem(0, path, fake, fail, outputLock, PlainCheck);
+}
+
+MatchState CheckBatchItem(std::size_t item, const std::string& path, std::uint32_t& fake,
+                          std::uint32_t& fail, std::mutex& outputLock, const FileCheck& check) {
   std::int32_t bitRate = -1;
   std::int32_t frequency = -1;
   std::int32_t realRate = -1;
-  const MatchState matched = Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate);
+  const MatchState matched = check(item, path, bitRate, frequency, realRate);
   // A check cut short by an interruption has no result to report.
   if (platform::InterruptSignal() != 0) return matched;
 
@@ -42,7 +47,7 @@ MatchState CheckBatchItem(const std::string& path, std::uint32_t& fake, std::uin
 }
 
 std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files,
-                           std::mutex& outputLock) {
+                           std::mutex& outputLock, const FileCheck& check) {
   platform::WriteStandardOutput("Count: " + std::to_string(files.size()) + "\n" +
                                 std::string(platform::kLineTerminator));
   WriteLine(kReportHeader);
@@ -53,7 +58,7 @@ std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files,
   {
     ProgressLine progress(files.size(), fakeCount, failCount, outputLock);
     ForEachInParallel(files.size(), SuggestedThreadCount(), [&](std::size_t item) {
-      CheckBatchItem(files[item], fakeCount, failCount, outputLock);
+      CheckBatchItem(item, files[item], fakeCount, failCount, outputLock, check);
       progress.FileDone();
     });
   }

@@ -11,11 +11,11 @@ namespace kelvane {
 // where its Part says: the result code it builds (from the first negative code, of the
 // measurement or of the estimate), an interruption that ends it before any output, and the
 // header written after the measurement.
-std::int32_t RunSingleFileCheck(const std::string& path) {
+std::int32_t RunSingleFileCheck(const std::string& path, const FileCheck& check) {
   std::int32_t bitRate = -1;
   std::int32_t frequency = -1;
   std::int32_t realRate = -1;
-  const MatchState matched = Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate);
+  const MatchState matched = check(0, path, bitRate, frequency, realRate);
   platform::ThrowIfInterrupted();
 
   std::int32_t result = 0;

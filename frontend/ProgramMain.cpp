@@ -1,0 +1,59 @@
+#include "frontend/ProgramMain.h"
+
+#include <exception>
+#include <optional>
+
+#include "frontend/ExitStatus.h"
+#include "platform/CommandLine.h"
+#include "platform/Console.h"
+#include "platform/Interrupt.h"
+
+namespace kelvane {
+namespace {
+
+constexpr int kFailureStatus = 2;
+
+void ReportFailure(std::string_view programName, const std::string& message) {
+  platform::WriteStandardError(std::string(programName) + ": " + message +
+                               std::string(platform::kLineTerminator));
+}
+
+// A report that did not reach standard output, or a folder walked only in part, is no success,
+// whatever the checks found.
+bool RunWasIncomplete(std::string_view programName, const Program::RunNotes& notes) {
+  if (const std::optional<std::string> reason = platform::LostOutputReason()) {
+    ReportFailure(programName, "the output could not be written (" + *reason + "); it is incomplete");
+    return true;
+  }
+  return notes.skippedEntries > 0;
+}
+
+}  // namespace
+
+int RunProgramMain(int argc, char** argv, std::string_view programName,
+                   const std::function<Invocation(const std::vector<std::string>&)>& choose) {
+  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
+  const platform::InterruptWatch interruptWatch;
+  try {
+    const Invocation invocation = choose(args);
+    Program::RunNotes notes;
+    const std::int32_t resultCode = invocation.run(notes);
+    // A closed standard output ends every behaviour alike, as the signal it stands for would.
+    platform::ThrowIfInterrupted();
+    const bool incomplete = RunWasIncomplete(programName, notes);
+    if (platform::kExitValueHoldsWholeWord) return resultCode;
+    if (invocation.checksFiles) {
+      platform::WriteStandardError(ResultCodeLine(resultCode) +
+                                   std::string(platform::kLineTerminator));
+    }
+    if (incomplete) return kFailureStatus;
+    return invocation.checksFiles ? ExitStatusOfCheck(resultCode) : resultCode;
+  } catch (const platform::Interrupted& interruption) {
+    return 128 + interruption.signal;
+  } catch (const std::exception& failure) {
+    ReportFailure(programName, failure.what());
+    return kFailureStatus;
+  }
+}
+
+}  // namespace kelvane

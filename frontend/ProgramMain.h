@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/Program.h"
+
+namespace kelvane {
+
+// What a program of the package does with its arguments: whether it checks files (and so
+// reports its result code and an exit status from it), and the run itself, which returns the
+// result code.
+struct Invocation {
+  bool checksFiles = false;
+  std::function<std::int32_t(Program::RunNotes& notes)> run;
+};
+
+// The whole of a program's main: its arguments, the watch for interruptions, the run that
+// `choose` picks, and the exit status: the check's (0, 1 or 2), 2 for a report that was lost or
+// a failure (named on standard error after `programName`), 128 + the signal for an
+// interruption.
+int RunProgramMain(int argc, char** argv, std::string_view programName,
+                   const std::function<Invocation(const std::vector<std::string>&)>& choose);
+
+}  // namespace kelvane

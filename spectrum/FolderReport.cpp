@@ -1,0 +1,119 @@
+#include "spectrum/FolderReport.h"
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "analyzer/ReadableSpectrum.h"
+#include "frontend/BatchCheck.h"
+#include "frontend/Mp3Collection.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
+#include "platform/OutputFile.h"
+#include "spectrum/ReportPage.h"
+
+namespace kelvane {
+namespace {
+
+constexpr std::size_t kLongestNamePart = 48;
+constexpr std::string_view kPageName = "index.html";
+
+void PrepareReportFolder(const std::string& reportFolder) {
+  if (platform::CreateFolder(reportFolder)) return;
+  std::vector<platform::FolderEntry> entries;
+  std::string reason;
+  if (!platform::WalkedFolder(reportFolder).List(entries, reason)) {
+    throw std::runtime_error("cannot read the report folder " + reportFolder + ": " + reason);
+  }
+  if (!entries.empty()) {
+    throw std::runtime_error("the report folder " + reportFolder +
+                             " is not empty; name a new or an empty folder");
+  }
+}
+
+void WriteReportFile(const std::string& reportFolder, const std::string& name,
+                     const std::string& bytes) {
+  const std::string path = platform::JoinPath(reportFolder, name);
+  if (platform::WriteNewFile(path, platform::AsBytes(bytes)) != platform::NewFile::kWritten) {
+    throw std::runtime_error("cannot write " + path);
+  }
+}
+
+// Checks one file, writes its pictures and fills its row; a picture that is lost is counted.
+MatchState CheckAndDraw(const std::string& reportFolder, std::size_t item, const std::string& path,
+                        std::int32_t& bitRate, std::int32_t& frequency, std::int32_t& realRate,
+                        PageRow& row, std::atomic<std::size_t>& lostPictures) {
+  ReadablePictures pictures;
+  const MatchState matched =
+      Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, pictures);
+  row.path = path;
+  row.bitRate = bitRate;
+  row.frequency = frequency;
+  row.realRate = realRate;
+  row.matched = matched;
+  row.note = pictures.failure;
+  // A check that gave a verdict must have its picture; one that failed may have none.
+  if (pictures.picture.empty()) {
+    if (matched != MatchState::kAbsent) ++lostPictures;
+    if (row.note.empty()) row.note = "no picture";
+    return matched;
+  }
+  try {
+    const PictureNames names = PictureNamesOf(item, path);
+    WriteReportFile(reportFolder, names.picture, pictures.picture);
+    WriteReportFile(reportFolder, names.thumbnail, pictures.thumbnail);
+    row.picture = names.picture;
+    row.thumbnail = names.thumbnail;
+  } catch (const std::exception& failure) {
+    row.note = std::string("the picture could not be written: ") + failure.what();
+    ++lostPictures;
+  }
+  return matched;
+}
+
+}  // namespace
+
+PictureNames PictureNamesOf(std::size_t item, const std::string& path) {
+  std::string name = platform::NameInPath(path);
+  if (HasMp3Extension(name)) name.resize(name.size() - std::string_view(".mp3").size());
+  std::string kept;
+  for (const char c : name) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.';
+    if (kept.size() < kLongestNamePart) kept += safe ? c : '_';
+  }
+  char number[24];
+  std::snprintf(number, sizeof number, "%05zu-", item + 1);
+  return {std::string(number) + kept + ".png", std::string(number) + kept + ".thumb.png"};
+}
+
+std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
+                             Program::RunNotes& notes) {
+  PrepareReportFolder(reportFolder);
+  const std::vector<std::string> files = CollectMp3Files(folder, notes.skippedEntries);
+  std::vector<PageRow> rows(files.size());
+  std::atomic<std::size_t> lostPictures{0};
+  const std::int32_t result = RunBatchCheck(
+      Mode::kAllFiles, files, Program::OutputLock,
+      [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
+          std::int32_t& frequency, std::int32_t& realRate) {
+        return CheckAndDraw(reportFolder, item, path, bitRate, frequency, realRate, rows[item],
+                            lostPictures);
+      });
+  platform::ReplaceFile(platform::JoinPath(reportFolder, std::string(kPageName)),
+                        platform::AsBytes(ReportPage(folder, rows)));
+  if (lostPictures > 0) {
+    throw std::runtime_error(std::to_string(lostPictures.load()) + " of the pictures are missing in " +
+                             reportFolder + " (see index.html)");
+  }
+  platform::WriteStandardError(
+      "kelvane-spectrum: report: " +
+      platform::ShownName(platform::Stream::kError,
+                          platform::JoinPath(reportFolder, std::string(kPageName))) +
+      std::string(platform::kLineTerminator));
+  return result;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/Program.h"
+
+namespace kelvane {
+
+// kelvane-spectrum FOLDER OUTDIR: every MP3 file below the folder checked as kelvane FOLDER
+// checks them (the same lines, progress and result code), each file's picture and thumbnail
+// written to the report folder, and then its page, index.html. The report folder is made, or
+// must be empty: nothing of the user's is ever replaced. Throws when the folder cannot be used,
+// or when a picture or the page could not be written.
+std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
+                             Program::RunNotes& notes);
+
+// The names of a file's picture and thumbnail in the report folder: the file's place in the
+// check, then its name with only letters, digits, '-', '_' and '.' kept (so that any name is
+// safe in a link and on any system), shortened.
+struct PictureNames {
+  std::string picture;
+  std::string thumbnail;
+};
+PictureNames PictureNamesOf(std::size_t item, const std::string& path);
+
+}  // namespace kelvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analyzer/Mp3Analyzer.h"
+
+namespace kelvane {
+
+// One checked file on the report page: its report line's values, and its pictures' file names
+// in the report folder (empty when it has none, `note` then saying why).
+struct PageRow {
+  std::string path;
+  std::int32_t bitRate = -1;
+  std::int32_t frequency = -1;
+  std::int32_t realRate = -1;
+  MatchState matched = MatchState::kAbsent;
+  std::string picture;
+  std::string thumbnail;
+  std::string note;
+};
+
+// The report page of a folder's check: one self-contained HTML page (its style and a few lines
+// of script for sorting by a column inside it, nothing fetched but the pictures beside it),
+// readable with scripting off. Every name is shown as text, whatever it holds.
+std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows);
+
+// Text for HTML, inside an element or a quoted attribute: the markup characters as references,
+// a byte that is not UTF-8 and a control character (other than a tab or a line break) as U+FFFD.
+std::string EscapeHtml(std::string_view text);
+
+}  // namespace kelvane

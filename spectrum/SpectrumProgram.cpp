@@ -1,0 +1,60 @@
+#include "spectrum/SpectrumProgram.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "spectrum/FolderReport.h"
+#include "spectrum/SingleReport.h"
+
+namespace kelvane {
+
+const std::string_view kSpectrumUsageText =
+    "Usage:\n"
+    "  kelvane-spectrum FILE [PICTURE.png]  check one MP3 file as kelvane does and write its\n"
+    "                                       spectrum picture (default: FILE.png beside it)\n"
+    "  kelvane-spectrum FOLDER OUTDIR       check every MP3 file below FOLDER and write each\n"
+    "                                       one's picture and the page OUTDIR/index.html\n"
+    "  kelvane-spectrum --version           show the versions of Kelvane and its FFmpeg\n";
+
+namespace {
+
+Invocation Usage() {
+  return {.checksFiles = false, .run = [](Program::RunNotes&) {
+            platform::UseUtf8Output();
+            platform::WriteStandardOutput(kSpectrumUsageText);
+            return 0;
+          }};
+}
+
+Invocation CheckOf(std::function<std::int32_t(Program::RunNotes&)> run) {
+  return {.checksFiles = true, .run = [run = std::move(run)](Program::RunNotes& notes) {
+            platform::UseUtf8Output();
+            return run(notes);
+          }};
+}
+
+}  // namespace
+
+Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage();
+  if (args.size() == 1 && (args[0] == "-v" || args[0] == "--version")) {
+    return {.checksFiles = false, .run = [](Program::RunNotes& notes) {
+              return Program::Run({"--version"}, Program::Behaviour::kVersion, notes);
+            }};
+  }
+  if (args.size() > 2) throw std::runtime_error("too many arguments; run it alone for its usage");
+  const std::string& target = args[0];
+  std::optional<std::string> second;
+  if (args.size() == 2) second = args[1];
+  if (platform::IsFolder(target)) {
+    if (!second) throw std::runtime_error("name the folder for the report: FOLDER OUTDIR");
+    return CheckOf([target, reportFolder = *second](Program::RunNotes& notes) {
+      return RunFolderReport(target, reportFolder, notes);
+    });
+  }
+  return CheckOf([target, second](Program::RunNotes&) { return RunSingleReport(target, second); });
+}
+
+}  // namespace kelvane
