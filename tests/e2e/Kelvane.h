@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Run.h"
@@ -15,10 +16,11 @@ namespace kelvane::test {
 class Kelvane {
  public:
   RunResult Run(const std::vector<std::string>& args, RunOptions options = {}) const {
-    std::vector<std::string> argv{KELVANE_EXECUTABLE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    options.environment.push_back("TMPDIR=" + temporary.path());
-    return test::Run(argv, options);
+    return RunProgram(KELVANE_EXECUTABLE, args, std::move(options));
+  }
+  // kelvane-spectrum, with the same temporary folder.
+  RunResult RunSpectrum(const std::vector<std::string>& args, RunOptions options = {}) const {
+    return RunProgram(KELVANE_SPECTRUM_EXECUTABLE, args, std::move(options));
   }
 
   // What is left in the temporary folder besides the tool folder.
@@ -33,6 +35,15 @@ class Kelvane {
   void PlaceTool(const std::string& body) const;
 
   ScratchFolder temporary;
+
+ private:
+  RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                       RunOptions options) const {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    options.environment.push_back("TMPDIR=" + temporary.path());
+    return test::Run(argv, options);
+  }
 };
 
 // A file made by tests/e2e/make-fixtures.

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/e2e/Kelvane.h"
+#include "tests/support/PngPicture.h"
+
+namespace kelvane {
+namespace {
+
+constexpr std::uint32_t kCutoffGreen = 0x00FF00;
+constexpr int kPlotWidth = 1024;
+constexpr int kPlotHeight = 512;
+constexpr int kLegendBelowPlot = 64;
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// The last line of the error output: the result code.
+std::string LastLine(const std::string& text) {
+  const std::vector<std::string> lines = Lines(text);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The same report, the same result code and exit status as kelvane's, for every kind of file.
+class SameReportTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(SameReportTest, TheReportLineAndTheStatusAreKelvanes) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder pictures;
+  const std::string path = test::Fixture(GetParam());
+  const test::RunResult plain = kelvane.Run({path});
+  const test::RunResult drawn = kelvane.RunSpectrum({path, pictures / "picture.png"});
+  EXPECT_EQ(drawn.output, plain.output);
+  EXPECT_EQ(drawn.status, plain.status);
+  EXPECT_EQ(LastLine(drawn.error), LastLine(plain.error)) << drawn.error;
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SameReportTest,
+    testing::Values("genuine-128.mp3", "genuine-192.mp3", "genuine-320.mp3", "genuine-64.mp3",
+                    "genuine-22k-64.mp3", "genuine-48k-192.mp3", "genuine-32k-128.mp3",
+                    "fake-320.mp3", "silent-128.mp3", "missing.mp3", "empty.mp3", "text.mp3",
+                    "random.mp3", "few-bytes.mp3", "cut-mid-frame.mp3", "layer2-192.mp3",
+                    "cover-art.mp3", "id3v1-only.mp3", "wave-inside.mp3", "forged-title.mp3",
+                    "long-192.mp3"),
+    [](const testing::TestParamInfo<std::string>& param) {
+      return test::FixtureTestName(param.param);
+    });
+
+// The measured frequency, from a single-file report.
+int ReportedFrequency(const std::string& output) {
+  const std::string line = Lines(output).at(1);
+  std::vector<std::string> fields;
+  std::istringstream stream(line.substr(line.rfind('"') + 2));
+  for (std::string field; std::getline(stream, field, ',');) fields.push_back(field);
+  return std::stoi(fields.at(1));
+}
+
+// Whether the row of the picture is the cut-off colour across the whole plot.
+bool IsCutoffRow(const test::RgbPicture& picture, int y) {
+  const int left = (picture.width - kPlotWidth) / 2;
+  for (int x = left; x < left + kPlotWidth; ++x) {
+    if (picture.At(x, y) != kCutoffGreen) return false;
+  }
+  return true;
+}
+
+struct PictureCase {
+  std::string fixture;
+  int sampleRate;
+};
+
+class CutoffLineTest : public testing::TestWithParam<PictureCase> {};
+
+// The picture is a valid PNG of the promised size, and its one cut-off line, read back from the
+// pixels, is the row of the frequency that the report gives.
+TEST_P(CutoffLineTest, SitsAtTheMeasuredFrequency) {
+  const PictureCase& c = GetParam();
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  const test::RunResult result =
+      kelvane.RunSpectrum({test::Fixture(c.fixture), folder / "picture.png"});
+  ASSERT_EQ(Lines(result.output).size(), 2U) << result.output << result.error;
+  const int frequency = ReportedFrequency(result.output);
+
+  const test::RgbPicture picture = test::ReadPng(folder / "picture.png");
+  ASSERT_EQ(picture.problem, "");
+  // The legend's margins: 64 rows above and below, beside it a width that grows with the
+  // sample rate's digits.
+  const int margin = static_cast<int>((std::log10(c.sampleRate) + 1) * 25);
+  EXPECT_EQ(picture.width, kPlotWidth + 2 * margin);
+  EXPECT_EQ(picture.height, kPlotHeight + 2 * kLegendBelowPlot);
+
+  const int bin = std::min(frequency * 2 * kPlotHeight / c.sampleRate, kPlotHeight - 1);
+  const int row = picture.height - 1 - kLegendBelowPlot - bin;
+  std::vector<int> cutoffRows;
+  for (int y = 0; y < picture.height; ++y) {
+    if (IsCutoffRow(picture, y)) cutoffRows.push_back(y);
+  }
+  EXPECT_EQ(cutoffRows, (std::vector<int>{row - 1, row, row + 1}));
+  // The line stays inside the plot.
+  EXPECT_NE(picture.At((picture.width - kPlotWidth) / 2 - 1, row), kCutoffGreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CutoffLineTest,
+                         testing::Values(PictureCase{"genuine-128.mp3", 44100},
+                                         PictureCase{"fake-320.mp3", 44100},
+                                         PictureCase{"genuine-320.mp3", 44100},
+                                         PictureCase{"genuine-48k-192.mp3", 48000},
+                                         PictureCase{"genuine-32k-128.mp3", 32000},
+                                         PictureCase{"genuine-22k-64.mp3", 22050},
+                                         PictureCase{"genuine-64.mp3", 24000},
+                                         PictureCase{"layer2-192.mp3", 44100}),
+                         [](const testing::TestParamInfo<PictureCase>& param) {
+                           return test::FixtureTestName(param.param.fixture);
+                         });
+
+// Without a picture's name, FILE.png beside the file; an existing file, or a link, is never
+// written over or through: the next free name is taken.
+TEST(SpectrumPictureFile, GoesBesideTheFileAndNeverOverAnotherFile) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  const std::string song = folder / "song.mp3";
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), song);
+
+  const test::RunResult first = kelvane.RunSpectrum({song});
+  EXPECT_EQ(first.status, 0) << first.error;
+  EXPECT_TRUE(Contains(first.error, "kelvane-spectrum: picture: " + song + ".png\n")) << first.error;
+  const std::string firstPicture = test::ReadTextFile(song + ".png");
+  EXPECT_EQ(test::ReadPng(song + ".png").problem, "");
+
+  test::WriteTextFile(folder / "victim", "the user's own");
+  std::filesystem::create_symlink(folder / "victim", song + "-2.png");
+  const test::RunResult second = kelvane.RunSpectrum({song});
+  EXPECT_EQ(second.status, 0) << second.error;
+  EXPECT_TRUE(Contains(second.error, "picture: " + song + "-3.png\n")) << second.error;
+  EXPECT_EQ(test::ReadTextFile(song + ".png"), firstPicture);
+  EXPECT_EQ(test::ReadTextFile(folder / "victim"), "the user's own");
+  EXPECT_EQ(test::ReadPng(song + "-3.png").problem, "");
+  EXPECT_EQ(test::FolderEntries(folder.path()),
+            (std::vector<std::string>{"song.mp3", "song.mp3-2.png", "song.mp3-3.png",
+                                      "song.mp3.png", "victim"}));
+}
+
+// A named picture replaces what is there; a link there is replaced, not written through.
+TEST(SpectrumPictureFile, ANamedPictureReplacesTheFileOrLinkThere) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  test::WriteTextFile(folder / "old.png", "an old picture");
+  test::WriteTextFile(folder / "victim", "the user's own");
+  std::filesystem::create_symlink(folder / "victim", folder / "link.png");
+  for (const std::string name : {"old.png", "link.png"}) {
+    const test::RunResult result =
+        kelvane.RunSpectrum({test::Fixture("genuine-128.mp3"), folder / name});
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(test::ReadPng(folder / name).problem, "") << name;
+  }
+  EXPECT_FALSE(std::filesystem::is_symlink(folder / "link.png"));
+  EXPECT_EQ(test::ReadTextFile(folder / "victim"), "the user's own");
+  EXPECT_EQ(test::FolderEntries(folder.path()),
+            (std::vector<std::string>{"link.png", "old.png", "victim"}));
+}
+
+// A file in a folder that takes no new files (mounted read-only here) gets its picture in the
+// current folder.
+TEST(SpectrumPictureFile, GoesToTheCurrentFolderWhenTheFilesFolderIsReadOnly) {
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder here;
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount --bind " + Quoted(music.path()) + " " + Quoted(music.path()) +
+      " && mount -o remount,bind,ro " + Quoted(music.path()) + " && cd " + Quoted(here.path()) +
+      " && TMPDIR=" + Quoted(kelvane.temporary.path()) + " " +
+      Quoted(KELVANE_SPECTRUM_EXECUTABLE) + " " + Quoted(music / "song.mp3") + "; echo status $?");
+  EXPECT_TRUE(result.output.ends_with("status 0\n")) << result.output << result.error;
+  EXPECT_TRUE(Contains(result.error, "picture: song.mp3.png\n")) << result.error;
+  EXPECT_EQ(test::FolderEntries(music.path()), std::vector<std::string>{"song.mp3"});
+  EXPECT_EQ(test::ReadPng(here / "song.mp3.png").problem, "");
+}
+
+// A check without a verdict says why; the picture is still written when FFmpeg could draw the
+// file, and never made up when it could not.
+TEST(SpectrumFailedCheck, SaysWhyAndWritesThePictureWhenThereIsOne) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  const test::RunResult silent =
+      kelvane.RunSpectrum({test::Fixture("silent-128.mp3"), folder / "silent.png"});
+  EXPECT_EQ(silent.status, 2);
+  EXPECT_TRUE(Contains(silent.error, "no verdict for " + test::Fixture("silent-128.mp3") +
+                                         ": the cut-off is below 5200 Hz"))
+      << silent.error;
+  EXPECT_EQ(test::ReadPng(folder / "silent.png").problem, "");
+
+  const test::RunResult text =
+      kelvane.RunSpectrum({test::Fixture("text.mp3"), folder / "text.png"});
+  EXPECT_EQ(text.status, 2);
+  EXPECT_TRUE(Contains(text.error, "no verdict for " + test::Fixture("text.mp3") +
+                                       ": FFmpeg could not read the file as MPEG audio\n"))
+      << text.error;
+  EXPECT_TRUE(Contains(text.error, "no picture of " + test::Fixture("text.mp3") +
+                                       ": FFmpeg rendered no picture\n"))
+      << text.error;
+  EXPECT_EQ(test::FolderEntries(folder.path()), std::vector<std::string>{"silent.png"});
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+struct ArgumentsCase {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string error;  // part of the error output
+};
+
+class SpectrumArgumentsTest : public testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(SpectrumArgumentsTest, AreUnderstoodOrRefusedClearly) {
+  const ArgumentsCase& c = GetParam();
+  const test::Kelvane kelvane;
+  const test::RunResult result = kelvane.RunSpectrum(c.args);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_TRUE(Contains(result.error, c.error)) << result.error;
+  if (c.status == 0) {
+    EXPECT_TRUE(Contains(result.output, "kelvane-spectrum FOLDER OUTDIR"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpectrumArgumentsTest,
+    testing::Values(ArgumentsCase{"none", {}, 0, ""},
+                    ArgumentsCase{"three", {"a.mp3", "b.png", "c"}, 2,
+                                  "kelvane-spectrum: too many arguments"},
+                    ArgumentsCase{"folder_alone", {"/"}, 2,
+                                  "kelvane-spectrum: name the folder for the report"}),
+    [](const testing::TestParamInfo<ArgumentsCase>& param) { return param.param.name; });
+
+// The lines of a batch without the line of its time, in order.
+std::vector<std::string> SortedReport(const std::string& output) {
+  std::vector<std::string> lines = Lines(output);
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("Fake: "); });
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A folder of genuine, fake, failing and oddly named files: the same report as kelvane's, a
+// picture and thumbnail for each file with a verdict, and a page that shows every name as text.
+TEST(SpectrumFolderReport, ReportsAsKelvaneDoesAndWritesThePage) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder report;
+  const std::string odd = "<b>&\"quoted\" 'x'\nline.mp3";
+  for (const auto& [fixture, name] : std::vector<std::pair<std::string, std::string>>{
+           {"genuine-128.mp3", "genuine.mp3"}, {"fake-320.mp3", "fake.mp3"},
+           {"text.mp3", "text.mp3"}, {"genuine-320.mp3", odd}}) {
+    std::filesystem::copy_file(test::Fixture(fixture), music / name);
+  }
+  const std::string outdir = report / "out";
+  const test::RunResult plain = kelvane.Run({music.path()});
+  const test::RunResult drawn = kelvane.RunSpectrum({music.path(), outdir});
+  EXPECT_EQ(SortedReport(drawn.output), SortedReport(plain.output));
+  EXPECT_EQ(drawn.status, plain.status);
+  EXPECT_EQ(drawn.status, 2);
+  EXPECT_EQ(LastLine(drawn.error), LastLine(plain.error));
+  EXPECT_TRUE(Contains(drawn.error, "kelvane-spectrum: report: " + outdir + "/index.html\n"))
+      << drawn.error;
+
+  const std::vector<std::string> entries = test::FolderEntries(outdir);
+  EXPECT_EQ(entries.size(), 7U);  // three files with pictures, two each, and the page
+  for (const std::string& entry : entries) {
+    if (entry.ends_with(".png")) {
+      EXPECT_EQ(test::ReadPng(outdir + "/" + entry).problem, "") << entry;
+    }
+  }
+  const std::string page = test::ReadTextFile(outdir + "/index.html");
+  EXPECT_TRUE(Contains(page, "&lt;b&gt;&amp;&quot;quoted&quot; &#39;x&#39;\nline.mp3"));
+  EXPECT_FALSE(Contains(page, "<b>"));
+  EXPECT_TRUE(Contains(page, "FFmpeg could not read the file as MPEG audio"));
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+// A report folder with anything in it is refused before any check, and left as it was.
+TEST(SpectrumFolderReport, RefusesAFolderThatIsNotEmpty) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder report;
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  test::WriteTextFile(report / "index.html", "the user's own page");
+  const test::RunResult result = kelvane.RunSpectrum({music.path(), report.path()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(Contains(result.error, "is not empty; name a new or an empty folder")) << result.error;
+  EXPECT_EQ(test::ReadTextFile(report / "index.html"), "the user's own page");
+  EXPECT_EQ(test::FolderEntries(report.path()), std::vector<std::string>{"index.html"});
+}
+
+// Pictures that cannot be written (a full disk here) make the run fail, whatever the checks
+// found: a report without its pictures is no success.
+TEST(SpectrumFolderReport, AFullDiskFailsTheRun) {
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder report;
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount -t tmpfs -o size=64k tmpfs " + Quoted(report.path()) + " && TMPDIR=" +
+      Quoted(kelvane.temporary.path()) + " " + Quoted(KELVANE_SPECTRUM_EXECUTABLE) + " " +
+      Quoted(music.path()) + " " + Quoted(report.path()) + "; echo status $?");
+  EXPECT_TRUE(result.output.ends_with("status 2\n")) << result.output << result.error;
+  EXPECT_TRUE(Contains(result.output, "song.mp3\",128,16760,128,True\n")) << result.output;
+  EXPECT_TRUE(Contains(result.error, "1 of the pictures are missing in " + report.path()))
+      << result.error;
+}
+
+}  // namespace
+}  // namespace kelvane
