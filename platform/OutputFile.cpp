@@ -1,6 +1,5 @@
 #include "platform/OutputFile.h"
 
-#include <array>
 #include <system_error>
 
 #include "platform/Random.h"
@@ -29,10 +28,7 @@ std::string NameInPath(const std::string& path) {
 }
 
 void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::array<std::uint8_t, 8> random{};
-  FillRandom(random);
-  std::string temporary = path + ".new-";
-  for (const std::uint8_t byte : random) temporary += "0123456789abcdef"[byte % 16];
+  const std::string temporary = path + ".new-" + RandomHexDigits(8);
   const NewFile written = WriteNewFile(temporary, bytes);
   if (written != NewFile::kWritten) {
     throw std::system_error(std::make_error_code(written == NewFile::kNameTaken

@@ -12,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 #include "platform/OutputFile.h"
+#include "platform/Random.h"
 #include "spectrum/ReportPage.h"
 
 namespace kelvane {
@@ -103,7 +104,7 @@ std::int32_t RunFolderReport(const std::string& folder, const std::string& repor
                             lostPictures);
       });
   platform::ReplaceFile(platform::JoinPath(reportFolder, std::string(kPageName)),
-                        platform::AsBytes(ReportPage(folder, rows)));
+                        platform::AsBytes(ReportPage(folder, rows, platform::RandomHexDigits(16))));
   if (lostPictures > 0) {
     throw std::runtime_error(std::to_string(lostPictures.load()) + " of the pictures are missing in " +
                              reportFolder + " (see index.html)");

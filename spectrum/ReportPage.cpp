@@ -164,12 +164,15 @@ std::string EscapeHtml(std::string_view text) {
   return escaped;
 }
 
-std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows) {
+std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows,
+                       std::string_view nonce) {
+  // Only the page's own script runs (the one that carries the nonce): no handler or script
+  // that a name could smuggle in, should its escaping ever fail.
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; "
-      "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
-      "<title>Kelvane: " +
+      "style-src 'unsafe-inline'; script-src 'nonce-" +
+      std::string(nonce) + "'\">\n<title>Kelvane: " +
       EscapeHtml(folder) + "</title>\n<style>" + std::string(kStyle) +
       "</style>\n</head>\n<body>\n<h1>Kelvane: <span class=\"folder\">" + EscapeHtml(folder) +
       "</span></h1>\n<p class=\"summary\">" + Summary(rows) +
@@ -179,7 +182,8 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
       "<th data-type=\"number\"><button type=\"button\">Estimate kbit/s</button></th>"
       "<th><button type=\"button\">Verdict</button></th><th>Spectrum</th></tr></thead>\n<tbody>\n";
   for (const PageRow& row : rows) page += Row(row);
-  return page + "</tbody>\n</table>\n<script>" + std::string(kScript) +
+  return page + "</tbody>\n</table>\n<script nonce=\"" + std::string(nonce) + "\">" +
+         std::string(kScript) +
          "</script>\n</body>\n</html>\n";
 }
 

@@ -24,8 +24,10 @@ struct PageRow {
 
 // The report page of a folder's check: one self-contained HTML page (its style and a few lines
 // of script for sorting by a column inside it, nothing fetched but the pictures beside it),
-// readable with scripting off. Every name is shown as text, whatever it holds.
-std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows);
+// readable with scripting off. Every name is shown as text, whatever it holds. `nonce` (letters
+// and digits, new for each page) marks the page's script as the only one allowed to run.
+std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows,
+                       std::string_view nonce);
 
 // Text for HTML, inside an element or a quoted attribute: the markup characters as references,
 // a byte that is not UTF-8 and a control character (other than a tab or a line break) as U+FFFD.
