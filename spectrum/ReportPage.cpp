@@ -104,7 +104,7 @@ th, td { border-bottom: 1px solid #ddd; padding: 4px 8px; text-align: left; vert
 th button { font: inherit; font-weight: bold; border: none; background: none; padding: 0; cursor: pointer; }
 th[aria-sort=ascending] button::after { content: " \25B2"; }
 th[aria-sort=descending] button::after { content: " \25BC"; }
-td.path { white-space: pre-wrap; word-break: break-all; max-width: 32em; }
+td.path { white-space: pre-wrap; overflow-wrap: anywhere; min-width: 14em; max-width: 32em; }
 td.number { text-align: right; font-variant-numeric: tabular-nums; }
 td.verdict { font-weight: bold; }
 tr.fake { background: #fde0dc; }
