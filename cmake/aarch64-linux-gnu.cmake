@@ -10,3 +10,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
+# Debian's zlib for arm64 (zlib1g-dev:arm64) lives in the multiarch folders, outside the cross
+# compilers' root: the tests read PNG pictures with it.
+set(ZLIB_LIBRARY /usr/lib/aarch64-linux-gnu/libz.a CACHE FILEPATH "zlib for arm64")
+set(ZLIB_INCLUDE_DIR /usr/include CACHE PATH "zlib's headers")
