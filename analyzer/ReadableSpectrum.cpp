@@ -41,10 +41,32 @@ std::vector<std::string> DrawingArguments(const platform::HeldFolder& workFolder
     return workFolder.PathThroughHandle(std::string(name), platform::kInheritedFolderDescriptor);
   };
   // The input is the one picture under its name as it is: a '%' in the folder's path is not a
-  // pattern. The fastest compression keeps the drawing a small part of a check.
-  return {"-y", "-f", "image2", "-pattern_type", "none", "-i", inChild(kReadableSpectrumName),
-          "-filter_complex", graph, "-map", "[full]", "-compression_level", "1", "-update", "1",
-          inChild(kPictureName), "-map", "[thumb]", "-compression_level", "1", "-update", "1",
+  // pattern. One picture is too little work for the filters' threads, and the fastest
+  // compression keeps the drawing a small part of a check.
+  return {"-y",
+          "-f",
+          "image2",
+          "-pattern_type",
+          "none",
+          "-i",
+          inChild(kReadableSpectrumName),
+          "-filter_complex_threads",
+          "1",
+          "-filter_complex",
+          graph,
+          "-map",
+          "[full]",
+          "-compression_level",
+          "1",
+          "-update",
+          "1",
+          inChild(kPictureName),
+          "-map",
+          "[thumb]",
+          "-compression_level",
+          "1",
+          "-update",
+          "1",
           inChild(kThumbnailName)};
 }
 
@@ -58,14 +80,14 @@ std::string DrawLines(const MeasurementSetup& setup, const platform::HeldFolder&
                       std::int32_t cutoff, std::int32_t sampleRate, ReadablePictures& pictures) {
   const std::string rendered = workFolder.PathThroughHandle(std::string(kReadableSpectrumName));
   if (!platform::IsFile(rendered)) return "FFmpeg rendered no picture";
-  platform::Child tool(setup.toolPath,
-                       DrawingArguments(workFolder, LineDrawingGraph(cutoff, sampleRate)),
-                       platform::Capture::kError,
-                       ToolChildSetup(setup, workFolder, platform::kNoHandle, 0));
+  platform::Child tool(
+      setup.toolPath, DrawingArguments(workFolder, LineDrawingGraph(cutoff, sampleRate)),
+      platform::Capture::kError, ToolChildSetup(setup, workFolder, platform::kNoHandle, 0));
   std::string log;
   const std::optional<int> status = tool.WaitFor(kDrawingWait, &log);
   if (!status) return "FFmpeg took too long to draw the lines";
-  if (*status != 0) return "FFmpeg could not draw the lines (exit status " + std::to_string(*status) + ")";
+  if (*status != 0)
+    return "FFmpeg could not draw the lines (exit status " + std::to_string(*status) + ")";
   pictures.picture = ReadOwnPicture(workFolder, kPictureName);
   pictures.thumbnail = ReadOwnPicture(workFolder, kThumbnailName);
   if (pictures.picture.empty() || pictures.thumbnail.empty()) return "FFmpeg wrote no PNG picture";
@@ -89,9 +111,9 @@ std::string LineDrawingGraph(std::int32_t cutoff, std::int32_t sampleRate) {
       graph += HorizontalLine(PlotRowOfFrequency(limit, sampleRate), 1, kBandColour) + ",";
     }
     if (cutoff >= 0) {
-      graph += HorizontalLine(PlotRowOfFrequency(cutoff, sampleRate), kCutoffThickness,
-                              kCutoffColour) +
-               ",";
+      graph +=
+          HorizontalLine(PlotRowOfFrequency(cutoff, sampleRate), kCutoffThickness, kCutoffColour) +
+          ",";
     }
   }
   return graph + "split[full][small];[small]scale=" + std::to_string(kThumbnailWidth) +
@@ -107,8 +129,8 @@ void FinishReadablePictures(const MeasurementSetup& setup, const platform::HeldF
     return;
   }
   try {
-    pictures.failure = DrawLines(setup, workFolder, frequency < 0 ? -1 : frequency, sampleRate,
-                                 pictures);
+    pictures.failure =
+        DrawLines(setup, workFolder, frequency < 0 ? -1 : frequency, sampleRate, pictures);
   } catch (const std::exception& failure) {
     pictures.failure = std::string("the picture could not be drawn: ") + failure.what();
   }

@@ -126,8 +126,16 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
   return {"-filter_complex",
           "[0:a]asplit=2[m][r];[m]" + std::string(kFilterGraph) + "[measure];[r]" +
               std::string(kReadableSpectrumFilter) + "[readable]",
-          "-map", "[measure]", "-update", "1", inChild(kPictureName),
-          "-map", "[readable]", "-update", "1", inChild(kReadableSpectrumName)};
+          "-map",
+          "[measure]",
+          "-update",
+          "1",
+          inChild(kPictureName),
+          "-map",
+          "[readable]",
+          "-update",
+          "1",
+          inChild(kReadableSpectrumName)};
 }
 
 std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,

@@ -46,8 +46,8 @@ MatchState CheckBatchItem(std::size_t item, const std::string& path, std::uint32
   return matched;
 }
 
-std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files,
-                           std::mutex& outputLock, const FileCheck& check) {
+std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files, std::mutex& outputLock,
+                           const FileCheck& check) {
   platform::WriteStandardOutput("Count: " + std::to_string(files.size()) + "\n" +
                                 std::string(platform::kLineTerminator));
   WriteLine(kReportHeader);

@@ -14,8 +14,8 @@ namespace kelvane {
 // The batch mode: the count and header, every file checked in parallel with its report line as
 // it finishes, the summary, and the mode-1 or mode-2 result code. `outputLock` serializes the
 // report lines with the counters; `check` checks each file.
-std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files,
-                           std::mutex& outputLock, const FileCheck& check = PlainCheck);
+std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files, std::mutex& outputLock,
+                           const FileCheck& check = PlainCheck);
 
 // The work item for one file: its check, then under the lock its report line and the count of
 // fakes or failures.

@@ -22,7 +22,8 @@ void ReportFailure(std::string_view programName, const std::string& message) {
 // whatever the checks found.
 bool RunWasIncomplete(std::string_view programName, const Program::RunNotes& notes) {
   if (const std::optional<std::string> reason = platform::LostOutputReason()) {
-    ReportFailure(programName, "the output could not be written (" + *reason + "); it is incomplete");
+    ReportFailure(programName,
+                  "the output could not be written (" + *reason + "); it is incomplete");
     return true;
   }
   return notes.skippedEntries > 0;

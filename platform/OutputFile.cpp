@@ -31,10 +31,10 @@ void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   const std::string temporary = path + ".new-" + RandomHexDigits(8);
   const NewFile written = WriteNewFile(temporary, bytes);
   if (written != NewFile::kWritten) {
-    throw std::system_error(std::make_error_code(written == NewFile::kNameTaken
-                                                     ? std::errc::file_exists
-                                                     : std::errc::permission_denied),
-                            "cannot write " + path);
+    throw std::system_error(
+        std::make_error_code(written == NewFile::kNameTaken ? std::errc::file_exists
+                                                            : std::errc::permission_denied),
+        "cannot write " + path);
   }
   try {
     MoveReplacing(temporary, path);

@@ -96,18 +96,19 @@ std::int32_t RunFolderReport(const std::string& folder, const std::string& repor
   const std::vector<std::string> files = CollectMp3Files(folder, notes.skippedEntries);
   std::vector<PageRow> rows(files.size());
   std::atomic<std::size_t> lostPictures{0};
-  const std::int32_t result = RunBatchCheck(
-      Mode::kAllFiles, files, Program::OutputLock,
-      [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
-          std::int32_t& frequency, std::int32_t& realRate) {
-        return CheckAndDraw(reportFolder, item, path, bitRate, frequency, realRate, rows[item],
-                            lostPictures);
-      });
+  const std::int32_t result =
+      RunBatchCheck(Mode::kAllFiles, files, Program::OutputLock,
+                    [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
+                        std::int32_t& frequency, std::int32_t& realRate) {
+                      return CheckAndDraw(reportFolder, item, path, bitRate, frequency, realRate,
+                                          rows[item], lostPictures);
+                    });
   platform::ReplaceFile(platform::JoinPath(reportFolder, std::string(kPageName)),
                         platform::AsBytes(ReportPage(folder, rows, platform::RandomHexDigits(16))));
   if (lostPictures > 0) {
-    throw std::runtime_error(std::to_string(lostPictures.load()) + " of the pictures are missing in " +
-                             reportFolder + " (see index.html)");
+    throw std::runtime_error(std::to_string(lostPictures.load()) +
+                             " of the pictures are missing in " + reportFolder +
+                             " (see index.html)");
   }
   platform::WriteStandardError(
       "kelvane-spectrum: report: " +

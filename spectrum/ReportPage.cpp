@@ -90,8 +90,7 @@ std::string Row(const PageRow& row) {
     reason = "<div class=\"reason\">" + EscapeHtml(CheckFailureReason(failure)) + "</div>";
   }
   return "<tr class=\"" + verdict + "\"><td class=\"path\">" + EscapeHtml(row.path) + "</td>" +
-         NumberCell(row.bitRate, row.bitRate >= 0) +
-         NumberCell(row.frequency, row.frequency >= 0) +
+         NumberCell(row.bitRate, row.bitRate >= 0) + NumberCell(row.frequency, row.frequency >= 0) +
          NumberCell(row.realRate, row.realRate >= 0) + "<td class=\"verdict\" data-sort=\"" +
          verdict + "\">" + verdict + reason + "</td>" + PictureCell(row) + "</tr>\n";
 }
@@ -172,10 +171,9 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; "
       "style-src 'unsafe-inline'; script-src 'nonce-" +
-      std::string(nonce) + "'\">\n<title>Kelvane: " +
-      EscapeHtml(folder) + "</title>\n<style>" + std::string(kStyle) +
-      "</style>\n</head>\n<body>\n<h1>Kelvane: <span class=\"folder\">" + EscapeHtml(folder) +
-      "</span></h1>\n<p class=\"summary\">" + Summary(rows) +
+      std::string(nonce) + "'\">\n<title>Kelvane: " + EscapeHtml(folder) + "</title>\n<style>" +
+      std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>Kelvane: <span class=\"folder\">" +
+      EscapeHtml(folder) + "</span></h1>\n<p class=\"summary\">" + Summary(rows) +
       "</p>\n<table>\n<thead><tr><th><button type=\"button\">File</button></th>"
       "<th data-type=\"number\"><button type=\"button\">Declared kbit/s</button></th>"
       "<th data-type=\"number\"><button type=\"button\">Cut-off Hz</button></th>"
@@ -183,8 +181,7 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
       "<th><button type=\"button\">Verdict</button></th><th>Spectrum</th></tr></thead>\n<tbody>\n";
   for (const PageRow& row : rows) page += Row(row);
   return page + "</tbody>\n</table>\n<script nonce=\"" + std::string(nonce) + "\">" +
-         std::string(kScript) +
-         "</script>\n</body>\n</html>\n";
+         std::string(kScript) + "</script>\n</body>\n</html>\n";
 }
 
 }  // namespace kelvane

@@ -28,11 +28,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlotRowTest,
 // then the full picture and its thumbnail.
 TEST(LineDrawingGraph, DrawsTheBandsThatFitAndTheCutoffLast) {
   const std::string graph = LineDrawingGraph(16760, 44100);
-  EXPECT_TRUE(graph.starts_with("[0:v]drawbox=x=(iw-1024)/2:y=ih-185:w=1024:h=1:"
-                                "color=white@0.35:t=fill,"))
+  EXPECT_TRUE(
+      graph.starts_with("[0:v]drawbox=x=(iw-1024)/2:y=ih-185:w=1024:h=1:"
+                        "color=white@0.35:t=fill,"))
       << graph;  // 5200 Hz: row 120
-  EXPECT_TRUE(graph.ends_with("drawbox=x=(iw-1024)/2:y=ih-455:w=1024:h=3:color=0x00FF00:t=fill,"
-                              "split[full][small];[small]scale=320:-2:flags=area[thumb]"))
+  EXPECT_TRUE(
+      graph.ends_with("drawbox=x=(iw-1024)/2:y=ih-455:w=1024:h=3:color=0x00FF00:t=fill,"
+                      "split[full][small];[small]scale=320:-2:flags=area[thumb]"))
       << graph;
   std::size_t lines = 0;
   for (std::size_t at = graph.find("white@0.35"); at != std::string::npos;

@@ -50,17 +50,18 @@ TEST_P(SameReportTest, TheReportLineAndTheStatusAreKelvanes) {
   EXPECT_TRUE(kelvane.Leftovers().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SameReportTest,
-    testing::Values("genuine-128.mp3", "genuine-192.mp3", "genuine-320.mp3", "genuine-64.mp3",
-                    "genuine-22k-64.mp3", "genuine-48k-192.mp3", "genuine-32k-128.mp3",
-                    "fake-320.mp3", "silent-128.mp3", "missing.mp3", "empty.mp3", "text.mp3",
-                    "random.mp3", "few-bytes.mp3", "cut-mid-frame.mp3", "layer2-192.mp3",
-                    "cover-art.mp3", "id3v1-only.mp3", "wave-inside.mp3", "forged-title.mp3",
-                    "long-192.mp3"),
-    [](const testing::TestParamInfo<std::string>& param) {
-      return test::FixtureTestName(param.param);
-    });
+INSTANTIATE_TEST_SUITE_P(Files, SameReportTest,
+                         testing::Values("genuine-128.mp3", "genuine-192.mp3", "genuine-320.mp3",
+                                         "genuine-64.mp3", "genuine-22k-64.mp3",
+                                         "genuine-48k-192.mp3", "genuine-32k-128.mp3",
+                                         "fake-320.mp3", "silent-128.mp3", "missing.mp3",
+                                         "empty.mp3", "text.mp3", "random.mp3", "few-bytes.mp3",
+                                         "cut-mid-frame.mp3", "layer2-192.mp3", "cover-art.mp3",
+                                         "id3v1-only.mp3", "wave-inside.mp3", "forged-title.mp3",
+                                         "long-192.mp3"),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           return test::FixtureTestName(param.param);
+                         });
 
 // The measured frequency, from a single-file report.
 int ReportedFrequency(const std::string& output) {
@@ -140,7 +141,8 @@ TEST(SpectrumPictureFile, GoesBesideTheFileAndNeverOverAnotherFile) {
 
   const test::RunResult first = kelvane.RunSpectrum({song});
   EXPECT_EQ(first.status, 0) << first.error;
-  EXPECT_TRUE(Contains(first.error, "kelvane-spectrum: picture: " + song + ".png\n")) << first.error;
+  EXPECT_TRUE(Contains(first.error, "kelvane-spectrum: picture: " + song + ".png\n"))
+      << first.error;
   const std::string firstPicture = test::ReadTextFile(song + ".png");
   EXPECT_EQ(test::ReadPng(song + ".png").problem, "");
 
@@ -187,8 +189,8 @@ TEST(SpectrumPictureFile, GoesToTheCurrentFolderWhenTheFilesFolderIsReadOnly) {
   const test::RunResult result = test::RunInPrivateMounts(
       "mount --bind " + Quoted(music.path()) + " " + Quoted(music.path()) +
       " && mount -o remount,bind,ro " + Quoted(music.path()) + " && cd " + Quoted(here.path()) +
-      " && TMPDIR=" + Quoted(kelvane.temporary.path()) + " " +
-      Quoted(KELVANE_SPECTRUM_EXECUTABLE) + " " + Quoted(music / "song.mp3") + "; echo status $?");
+      " && TMPDIR=" + Quoted(kelvane.temporary.path()) + " " + Quoted(KELVANE_SPECTRUM_EXECUTABLE) +
+      " " + Quoted(music / "song.mp3") + "; echo status $?");
   EXPECT_TRUE(result.output.ends_with("status 0\n")) << result.output << result.error;
   EXPECT_TRUE(Contains(result.error, "picture: song.mp3.png\n")) << result.error;
   EXPECT_EQ(test::FolderEntries(music.path()), std::vector<std::string>{"song.mp3"});
@@ -214,8 +216,8 @@ TEST(SpectrumFailedCheck, SaysWhyAndWritesThePictureWhenThereIsOne) {
   EXPECT_TRUE(Contains(text.error, "no verdict for " + test::Fixture("text.mp3") +
                                        ": FFmpeg could not read the file as MPEG audio\n"))
       << text.error;
-  EXPECT_TRUE(Contains(text.error, "no picture of " + test::Fixture("text.mp3") +
-                                       ": FFmpeg rendered no picture\n"))
+  EXPECT_TRUE(Contains(
+      text.error, "no picture of " + test::Fixture("text.mp3") + ": FFmpeg rendered no picture\n"))
       << text.error;
   EXPECT_EQ(test::FolderEntries(folder.path()), std::vector<std::string>{"silent.png"});
   EXPECT_TRUE(kelvane.Leftovers().empty());
@@ -243,11 +245,11 @@ TEST_P(SpectrumArgumentsTest, AreUnderstoodOrRefusedClearly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpectrumArgumentsTest,
-    testing::Values(ArgumentsCase{"none", {}, 0, ""},
-                    ArgumentsCase{"three", {"a.mp3", "b.png", "c"}, 2,
-                                  "kelvane-spectrum: too many arguments"},
-                    ArgumentsCase{"folder_alone", {"/"}, 2,
-                                  "kelvane-spectrum: name the folder for the report"}),
+    testing::Values(
+        ArgumentsCase{"none", {}, 0, ""},
+        ArgumentsCase{"three", {"a.mp3", "b.png", "c"}, 2, "kelvane-spectrum: too many arguments"},
+        ArgumentsCase{
+            "folder_alone", {"/"}, 2, "kelvane-spectrum: name the folder for the report"}),
     [](const testing::TestParamInfo<ArgumentsCase>& param) { return param.param.name; });
 
 // The lines of a batch without the line of its time, in order.
@@ -265,9 +267,11 @@ TEST(SpectrumFolderReport, ReportsAsKelvaneDoesAndWritesThePage) {
   const test::ScratchFolder music;
   const test::ScratchFolder report;
   const std::string odd = "<b>&\"quoted\" 'x'\nline.mp3";
-  for (const auto& [fixture, name] : std::vector<std::pair<std::string, std::string>>{
-           {"genuine-128.mp3", "genuine.mp3"}, {"fake-320.mp3", "fake.mp3"},
-           {"text.mp3", "text.mp3"}, {"genuine-320.mp3", odd}}) {
+  for (const auto& [fixture, name] :
+       std::vector<std::pair<std::string, std::string>>{{"genuine-128.mp3", "genuine.mp3"},
+                                                        {"fake-320.mp3", "fake.mp3"},
+                                                        {"text.mp3", "text.mp3"},
+                                                        {"genuine-320.mp3", odd}}) {
     std::filesystem::copy_file(test::Fixture(fixture), music / name);
   }
   const std::string outdir = report / "out";
@@ -304,7 +308,8 @@ TEST(SpectrumFolderReport, RefusesAFolderThatIsNotEmpty) {
   const test::RunResult result = kelvane.RunSpectrum({music.path(), report.path()});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(Contains(result.error, "is not empty; name a new or an empty folder")) << result.error;
+  EXPECT_TRUE(Contains(result.error, "is not empty; name a new or an empty folder"))
+      << result.error;
   EXPECT_EQ(test::ReadTextFile(report / "index.html"), "the user's own page");
   EXPECT_EQ(test::FolderEntries(report.path()), std::vector<std::string>{"index.html"});
 }
@@ -318,9 +323,9 @@ TEST(SpectrumFolderReport, AFullDiskFailsTheRun) {
   const test::ScratchFolder report;
   std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
   const test::RunResult result = test::RunInPrivateMounts(
-      "mount -t tmpfs -o size=64k tmpfs " + Quoted(report.path()) + " && TMPDIR=" +
-      Quoted(kelvane.temporary.path()) + " " + Quoted(KELVANE_SPECTRUM_EXECUTABLE) + " " +
-      Quoted(music.path()) + " " + Quoted(report.path()) + "; echo status $?");
+      "mount -t tmpfs -o size=64k tmpfs " + Quoted(report.path()) +
+      " && TMPDIR=" + Quoted(kelvane.temporary.path()) + " " + Quoted(KELVANE_SPECTRUM_EXECUTABLE) +
+      " " + Quoted(music.path()) + " " + Quoted(report.path()) + "; echo status $?");
   EXPECT_TRUE(result.output.ends_with("status 2\n")) << result.output << result.error;
   EXPECT_TRUE(Contains(result.output, "song.mp3\",128,16760,128,True\n")) << result.output;
   EXPECT_TRUE(Contains(result.error, "1 of the pictures are missing in " + report.path()))

@@ -39,15 +39,15 @@ TEST_P(PictureNamesTest, AreSafeAnywhereAndApartForEveryFile) {
   EXPECT_EQ(names.thumbnail, GetParam().picture + ".thumb.png");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PictureNamesTest,
-    testing::Values(NamesCase{0, "music/song.mp3", "00001-song"},
-                    NamesCase{41, "music/Song.MP3", "00042-Song"},
-                    NamesCase{0, "a/<b>&\"q\" 'x'\nline.mp3", "00001-_b___q___x__line"},
-                    NamesCase{0, "../..mp3", "00001-."},
-                    NamesCase{99999, "x/Ærø.mp3", "100000-__r__"},
-                    NamesCase{2, "m/" + std::string(80, 'a') + ".mp3",
-                              "00003-" + std::string(48, 'a')}));
+INSTANTIATE_TEST_SUITE_P(Cases, PictureNamesTest,
+                         testing::Values(NamesCase{0, "music/song.mp3", "00001-song"},
+                                         NamesCase{41, "music/Song.MP3", "00042-Song"},
+                                         NamesCase{0, "a/<b>&\"q\" 'x'\nline.mp3",
+                                                   "00001-_b___q___x__line"},
+                                         NamesCase{0, "../..mp3", "00001-."},
+                                         NamesCase{99999, "x/Ærø.mp3", "100000-__r__"},
+                                         NamesCase{2, "m/" + std::string(80, 'a') + ".mp3",
+                                                   "00003-" + std::string(48, 'a')}));
 
 }  // namespace
 }  // namespace kelvane

@@ -45,12 +45,22 @@ bool Unfilter(const std::string& data, RgbPicture& picture) {
       const int upLeft = i >= kBytesPerPixel ? got(y - 1, i - kBytesPerPixel) : 0;
       int predicted = 0;
       switch (filter) {
-        case 0: break;
-        case 1: predicted = left; break;
-        case 2: predicted = up; break;
-        case 3: predicted = (left + up) / 2; break;
-        case 4: predicted = Paeth(left, up, upLeft); break;
-        default: return false;
+        case 0:
+          break;
+        case 1:
+          predicted = left;
+          break;
+        case 2:
+          predicted = up;
+          break;
+        case 3:
+          predicted = (left + up) / 2;
+          break;
+        case 4:
+          predicted = Paeth(left, up, upLeft);
+          break;
+        default:
+          return false;
       }
       picture.pixels[y * stride + i] = static_cast<char>((raw + predicted) & 0xFF);
     }
@@ -99,9 +109,9 @@ RgbPicture ReadPng(const std::string& path) {
     }
     rest.remove_prefix(12 + length);
   }
-  std::string data(static_cast<std::size_t>(picture.width) * kBytesPerPixel * picture.height +
-                       picture.height,
-                   '\0');
+  std::string data(
+      static_cast<std::size_t>(picture.width) * kBytesPerPixel * picture.height + picture.height,
+      '\0');
   uLongf size = data.size();
   if (uncompress(reinterpret_cast<Bytef*>(data.data()), &size,
                  reinterpret_cast<const Bytef*>(compressed.data()), compressed.size()) != Z_OK) {
