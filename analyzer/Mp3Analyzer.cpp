@@ -49,12 +49,8 @@ const AnalyzerState& State() {
   return *state;
 }
 
-MatchState CheckWithPictures(const std::string& path, std::int32_t& bitRate,
-                             std::int32_t& frequency, std::int32_t& realRate,
-                             ReadablePictures* pictures) {
-  realRate = -1;
-  std::int32_t sampleRate = -1;
-  frequency = MeasureCutoffFrequency(State().measurement, path, sampleRate, bitRate, pictures);
+// The estimate and the match of a measured frequency (or the measurement's error code).
+MatchState Judge(std::int32_t frequency, std::int32_t bitRate, std::int32_t& realRate) {
   if (frequency < 0) return MatchState::kAbsent;
   realRate = Mp3Analyzer::EstimateBitrate(frequency);
   if (realRate < 0) return MatchState::kAbsent;
@@ -75,13 +71,19 @@ std::int32_t Mp3Analyzer::GetFrequency(const std::string& path, std::int32_t& sa
 
 MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitRate,
                                      std::int32_t& frequency, std::int32_t& realRate) {
-  return CheckWithPictures(path, bitRate, frequency, realRate, nullptr);
+  realRate = -1;
+  std::int32_t sampleRate = -1;
+  frequency = GetFrequency(path, sampleRate, bitRate);
+  return Judge(frequency, bitRate, realRate);
 }
 
 MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitRate,
                                      std::int32_t& frequency, std::int32_t& realRate,
                                      ReadablePictures& pictures) {
-  return CheckWithPictures(path, bitRate, frequency, realRate, &pictures);
+  realRate = -1;
+  std::int32_t sampleRate = -1;
+  frequency = MeasureCutoffFrequency(State().measurement, path, sampleRate, bitRate, &pictures);
+  return Judge(frequency, bitRate, realRate);
 }
 
 std::int32_t Mp3Analyzer::EstimateBitrate(std::int32_t frequency) {

@@ -222,6 +222,7 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
     return frequency;
   } catch (const std::exception& failure) {
     DescribeFailure(failure, path);
+    if (pictures != nullptr) pictures->failure = "FFmpeg rendered no picture";
     return error::kGenerateSpectrumFailed;
   }
 }
