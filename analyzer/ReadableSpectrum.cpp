@@ -43,31 +43,15 @@ std::vector<std::string> DrawingArguments(const platform::HeldFolder& workFolder
   // The input is the one picture under its name as it is: a '%' in the folder's path is not a
   // pattern. One picture is too little work for the filters' threads, and the fastest
   // compression keeps the drawing a small part of a check.
-  return {"-y",
-          "-f",
-          "image2",
-          "-pattern_type",
-          "none",
-          "-i",
-          inChild(kReadableSpectrumName),
-          "-filter_complex_threads",
-          "1",
-          "-filter_complex",
-          graph,
-          "-map",
-          "[full]",
-          "-compression_level",
-          "1",
-          "-update",
-          "1",
-          inChild(kPictureName),
-          "-map",
-          "[thumb]",
-          "-compression_level",
-          "1",
-          "-update",
-          "1",
-          inChild(kThumbnailName)};
+  std::vector<std::string> arguments{
+      "-y", "-f", "image2", "-pattern_type", "none", "-i", inChild(kReadableSpectrumName)};
+  arguments.insert(arguments.end(), {"-filter_complex_threads", "1", "-filter_complex", graph});
+  for (const auto& [label, name] :
+       {std::pair{"[full]", kPictureName}, std::pair{"[thumb]", kThumbnailName}}) {
+    arguments.insert(arguments.end(),
+                     {"-map", label, "-compression_level", "1", "-update", "1", inChild(name)});
+  }
+  return arguments;
 }
 
 std::string ReadOwnPicture(const platform::HeldFolder& workFolder, std::string_view name) {
