@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -29,6 +30,11 @@ void RemoveFileAtPath(const std::string& path) noexcept;
 // Makes the folder (its parent must exist): true when it was made, false when a folder of that
 // name exists already. Throws std::system_error otherwise.
 bool CreateFolder(const std::string& path);
+
+// Why another user could change what the program writes into the existing folder (it is theirs,
+// or others may write to it); nothing when only the user can. Windows: nothing (its folders'
+// access lists are not examined).
+std::optional<std::string> SharedFolderReason(const std::string& path);
 
 // The part of the path before its last separator ("" when it has none), and the part after.
 std::string FolderOfPath(const std::string& path);

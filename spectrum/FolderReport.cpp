@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,10 @@ constexpr std::string_view kPageName = "index.html";
 
 void PrepareReportFolder(const std::string& reportFolder) {
   if (platform::CreateFolder(reportFolder)) return;
+  // A page in a folder that another user may change could be changed after it was written.
+  if (const std::optional<std::string> reason = platform::SharedFolderReason(reportFolder)) {
+    throw std::runtime_error("refusing to write the report into " + reportFolder + ": " + *reason);
+  }
   std::vector<platform::FolderEntry> entries;
   std::string reason;
   if (!platform::WalkedFolder(reportFolder).List(entries, reason)) {

@@ -62,4 +62,12 @@ bool CreateFolder(const std::string& path) {
   ThrowErrno(error, "cannot make the folder " + path);
 }
 
+std::optional<std::string> SharedFolderReason(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) ThrowErrno(errno, "cannot examine " + path);
+  if (status.st_uid != ::geteuid() && status.st_uid != 0) return "it is owned by another user";
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users can write to it";
+  return std::nullopt;
+}
+
 }  // namespace kelvane::platform

@@ -74,4 +74,6 @@ bool CreateFolder(const std::string& path) {
   ThrowError(error, "cannot make the folder " + path);
 }
 
+std::optional<std::string> SharedFolderReason(const std::string&) { return std::nullopt; }
+
 }  // namespace kelvane::platform

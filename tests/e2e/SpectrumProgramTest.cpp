@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -314,6 +315,29 @@ TEST(SpectrumFolderReport, RefusesAFolderThatIsNotEmpty) {
   EXPECT_EQ(test::FolderEntries(report.path()), std::vector<std::string>{"index.html"});
 }
 
+// An empty report folder that another user owns, or that others may write to, is refused: they
+// could change the page once it is written.
+TEST(SpectrumFolderReport, RefusesAFolderThatOthersMayChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give folders away";
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder reports;
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  std::filesystem::create_directory(reports / "theirs");
+  ASSERT_EQ(::chown((reports / "theirs").c_str(), 1234, 1234), 0);
+  std::filesystem::create_directory(reports / "open");
+  std::filesystem::permissions(reports / "open", std::filesystem::perms(0777));
+  for (const auto& [name, reason] : {std::pair{"theirs", "it is owned by another user"},
+                                     std::pair{"open", "other users can write to it"}}) {
+    const test::RunResult result = kelvane.RunSpectrum({music.path(), reports / name});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.error, "kelvane-spectrum: refusing to write the report into " +
+                                reports / name + ": " + reason + "\n");
+    EXPECT_TRUE(test::FolderEntries(reports / name).empty());
+  }
+}
+
 // Pictures that cannot be written (a full disk here) make the run fail, whatever the checks
 // found: a report without its pictures is no success.
 TEST(SpectrumFolderReport, AFullDiskFailsTheRun) {
@@ -323,7 +347,7 @@ TEST(SpectrumFolderReport, AFullDiskFailsTheRun) {
   const test::ScratchFolder report;
   std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
   const test::RunResult result = test::RunInPrivateMounts(
-      "mount -t tmpfs -o size=64k tmpfs " + Quoted(report.path()) +
+      "mount -t tmpfs -o size=64k,mode=700 tmpfs " + Quoted(report.path()) +
       " && TMPDIR=" + Quoted(kelvane.temporary.path()) + " " + Quoted(KELVANE_SPECTRUM_EXECUTABLE) +
       " " + Quoted(music.path()) + " " + Quoted(report.path()) + "; echo status $?");
   EXPECT_TRUE(result.output.ends_with("status 2\n")) << result.output << result.error;
