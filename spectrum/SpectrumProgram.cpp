@@ -39,9 +39,10 @@ Invocation CheckOf(std::function<std::int32_t(Program::RunNotes&)> run) {
 
 Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args) {
   if (args.empty()) return Usage();
-  if (args.size() == 1 && (args[0] == "-v" || args[0] == "--version")) {
-    return {.checksFiles = false, .run = [](Program::RunNotes& notes) {
-              return Program::Run({"--version"}, Program::Behaviour::kVersion, notes);
+  // The version switch as kelvane reads it (-v or --version, letters in any case).
+  if (args.size() == 1 && Program::ChooseBehaviour(args) == Program::Behaviour::kVersion) {
+    return {.checksFiles = false, .run = [args](Program::RunNotes& notes) {
+              return Program::Run(args, Program::Behaviour::kVersion, notes);
             }};
   }
   if (args.size() > 2) throw std::runtime_error("too many arguments; run it alone for its usage");

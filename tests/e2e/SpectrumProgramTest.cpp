@@ -239,15 +239,18 @@ TEST_P(SpectrumArgumentsTest, AreUnderstoodOrRefusedClearly) {
   const test::RunResult result = kelvane.RunSpectrum(c.args);
   EXPECT_EQ(result.status, c.status);
   EXPECT_TRUE(Contains(result.error, c.error)) << result.error;
-  if (c.status == 0) {
+  if (c.name == "none") {
     EXPECT_TRUE(Contains(result.output, "kelvane-spectrum FOLDER OUTDIR"));
+  }
+  if (c.name == "version") {
+    EXPECT_EQ(result.output, "Kelvane: v1.0.0.0\nFFmpeg: " KELVANE_FFMPEG_VERSION "\n");
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpectrumArgumentsTest,
     testing::Values(
-        ArgumentsCase{"none", {}, 0, ""},
+        ArgumentsCase{"none", {}, 0, ""}, ArgumentsCase{"version", {"--VERSION"}, 0, ""},
         ArgumentsCase{"three", {"a.mp3", "b.png", "c"}, 2, "kelvane-spectrum: too many arguments"},
         ArgumentsCase{
             "folder_alone", {"/"}, 2, "kelvane-spectrum: name the folder for the report"}),
