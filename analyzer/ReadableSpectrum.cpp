@@ -37,19 +37,24 @@ std::string HorizontalLine(std::int32_t row, std::int32_t thickness, std::string
 
 std::vector<std::string> DrawingArguments(const platform::HeldFolder& workFolder,
                                           const std::string& graph) {
-  const auto inChild = [&](std::string_view name) {
-    return workFolder.PathThroughHandle(std::string(name), platform::kInheritedFolderDescriptor);
-  };
   // The input is the one picture under its name as it is: a '%' in the folder's path is not a
   // pattern. One picture is too little work for the filters' threads, and the fastest
   // compression keeps the drawing a small part of a check.
-  std::vector<std::string> arguments{
-      "-y", "-f", "image2", "-pattern_type", "none", "-i", inChild(kReadableSpectrumName)};
-  arguments.insert(arguments.end(), {"-filter_complex_threads", "1", "-filter_complex", graph});
+  std::vector<std::string> arguments{"-y",
+                                     "-f",
+                                     "image2",
+                                     "-pattern_type",
+                                     "none",
+                                     "-i",
+                                     ToolPathInWorkFolder(workFolder, kReadableSpectrumName),
+                                     "-filter_complex_threads",
+                                     "1",
+                                     "-filter_complex",
+                                     graph};
   for (const auto& [label, name] :
        {std::pair{"[full]", kPictureName}, std::pair{"[thumb]", kThumbnailName}}) {
-    arguments.insert(arguments.end(),
-                     {"-map", label, "-compression_level", "1", "-update", "1", inChild(name)});
+    arguments.insert(arguments.end(), {"-compression_level", "1"});
+    arguments = AppendPictureOutput(std::move(arguments), workFolder, label, name);
   }
   return arguments;
 }
@@ -63,7 +68,7 @@ std::string ReadOwnPicture(const platform::HeldFolder& workFolder, std::string_v
 std::string DrawLines(const MeasurementSetup& setup, const platform::HeldFolder& workFolder,
                       std::int32_t cutoff, std::int32_t sampleRate, ReadablePictures& pictures) {
   const std::string rendered = workFolder.PathThroughHandle(std::string(kReadableSpectrumName));
-  if (!platform::IsFile(rendered)) return "FFmpeg rendered no picture";
+  if (!platform::IsFile(rendered)) return std::string(kNoPictureRendered);
   platform::Child tool(
       setup.toolPath, DrawingArguments(workFolder, LineDrawingGraph(cutoff, sampleRate)),
       platform::Capture::kError, ToolChildSetup(setup, workFolder, platform::kNoHandle, 0));
@@ -109,12 +114,11 @@ void FinishReadablePictures(const MeasurementSetup& setup, const platform::HeldF
                             ReadablePictures& pictures) {
   // A tool that failed may have drawn part of the audio, or nothing: no picture to go by.
   if (frequency == error::kInputFileError || frequency == error::kGenerateSpectrumFailed) {
-    pictures.failure = "FFmpeg rendered no picture";
+    pictures.failure = std::string(kNoPictureRendered);
     return;
   }
   try {
-    pictures.failure =
-        DrawLines(setup, workFolder, frequency < 0 ? -1 : frequency, sampleRate, pictures);
+    pictures.failure = DrawLines(setup, workFolder, frequency, sampleRate, pictures);
   } catch (const std::exception& failure) {
     pictures.failure = std::string("the picture could not be drawn: ") + failure.what();
   }

@@ -21,6 +21,9 @@ struct ReadablePictures {
   std::string failure;    // why there is no picture
 };
 
+// The failure of a check whose tool left no picture to draw on.
+inline constexpr std::string_view kNoPictureRendered = "FFmpeg rendered no picture";
+
 // The plot area of the picture (without the legend around it), in pixels.
 inline constexpr std::int32_t kPlotWidth = 1024;
 inline constexpr std::int32_t kPlotHeight = 512;

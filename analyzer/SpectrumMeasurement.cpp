@@ -109,33 +109,21 @@ bool ExitsWithFailure(platform::Child& tool) {
 // Samples of a long file that do not fit in the tool's memory go to a temporary file: in the
 // work folder, which goes with the check, never in a folder that others share.
 std::string TemporaryFilesFolder(const platform::HeldFolder& workFolder) {
-  return workFolder.PathThroughHandle(".", platform::kInheritedFolderDescriptor);
+  return ToolPathInWorkFolder(workFolder, ".");
 }
 
 // The tool's arguments after its input: the measurement's picture, and with `readable` the
 // picture for people from a copy of the same audio.
 std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder, bool readable) {
-  const auto inChild = [&](std::string_view name) {
-    return workFolder.PathThroughHandle(std::string(name), platform::kInheritedFolderDescriptor);
-  };
-  // "-update 1" writes the one picture under its name as it is: a '%' in the temporary folder's
-  // path is not a pattern.
+  std::vector<std::string> arguments{"-filter_complex"};
   if (!readable) {
-    return {"-filter_complex", std::string(kFilterGraph), "-update", "1", inChild(kPictureName)};
+    arguments.emplace_back(kFilterGraph);
+    return AppendPictureOutput(std::move(arguments), workFolder, "", kPictureName);
   }
-  return {"-filter_complex",
-          "[0:a]asplit=2[m][r];[m]" + std::string(kFilterGraph) + "[measure];[r]" +
-              std::string(kReadableSpectrumFilter) + "[readable]",
-          "-map",
-          "[measure]",
-          "-update",
-          "1",
-          inChild(kPictureName),
-          "-map",
-          "[readable]",
-          "-update",
-          "1",
-          inChild(kReadableSpectrumName)};
+  arguments.push_back("[0:a]asplit=2[m][r];[m]" + std::string(kFilterGraph) + "[measure];[r]" +
+                      std::string(kReadableSpectrumFilter) + "[readable]");
+  arguments = AppendPictureOutput(std::move(arguments), workFolder, "[measure]", kPictureName);
+  return AppendPictureOutput(std::move(arguments), workFolder, "[readable]", kReadableSpectrumName);
 }
 
 std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,
@@ -182,6 +170,20 @@ platform::ChildSetup ToolChildSetup(const MeasurementSetup& setup,
           .confinement = ToolConfinement(setup.confined, inputBytes)};
 }
 
+std::string ToolPathInWorkFolder(const platform::HeldFolder& workFolder, std::string_view name) {
+  return workFolder.PathThroughHandle(std::string(name), platform::kInheritedFolderDescriptor);
+}
+
+std::vector<std::string> AppendPictureOutput(std::vector<std::string> arguments,
+                                             const platform::HeldFolder& workFolder,
+                                             std::string_view label, std::string_view name) {
+  if (!label.empty()) arguments.insert(arguments.end(), {"-map", std::string(label)});
+  // "-update 1" writes the one picture under its name as it is: a '%' in the temporary folder's
+  // path is not a pattern.
+  arguments.insert(arguments.end(), {"-update", "1", ToolPathInWorkFolder(workFolder, name)});
+  return arguments;
+}
+
 bool IsWorkFolderName(std::string_view name) {
   if (!name.starts_with(kWorkFolderPrefix)) return false;
   name.remove_prefix(kWorkFolderPrefix.size());
@@ -222,7 +224,7 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
     return frequency;
   } catch (const std::exception& failure) {
     DescribeFailure(failure, path);
-    if (pictures != nullptr) pictures->failure = "FFmpeg rendered no picture";
+    if (pictures != nullptr) pictures->failure = std::string(kNoPictureRendered);
     return error::kGenerateSpectrumFailed;
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/HeldFolder.h"
 #include "platform/Subprocess.h"
@@ -32,6 +33,16 @@ bool IsWorkFolderName(std::string_view name);
 std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::string& path,
                                     std::int32_t& sampleRate, std::int32_t& bitRate,
                                     ReadablePictures* pictures = nullptr);
+
+// The path by which the tool names `name` in the check's work folder (through the folder's
+// descriptor where the system has one).
+std::string ToolPathInWorkFolder(const platform::HeldFolder& workFolder, std::string_view name);
+
+// The arguments with those that write the graph's output `label` (or its only output, for an
+// empty label) as the one picture `name` in the work folder.
+std::vector<std::string> AppendPictureOutput(std::vector<std::string> arguments,
+                                             const platform::HeldFolder& workFolder,
+                                             std::string_view label, std::string_view name);
 
 // How a check starts the tool in its work folder: in its confinement, with the open file it
 // reads (`input`, of `inputBytes`, or kNoHandle), its temporary files kept in the work folder.

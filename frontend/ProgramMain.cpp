@@ -13,23 +13,23 @@ namespace {
 
 constexpr int kFailureStatus = 2;
 
-void ReportFailure(std::string_view programName, const std::string& message) {
-  platform::WriteStandardError(std::string(programName) + ": " + message +
-                               std::string(platform::kLineTerminator));
-}
-
 // A report that did not reach standard output, or a folder walked only in part, is no success,
 // whatever the checks found.
 bool RunWasIncomplete(std::string_view programName, const Program::RunNotes& notes) {
   if (const std::optional<std::string> reason = platform::LostOutputReason()) {
-    ReportFailure(programName,
-                  "the output could not be written (" + *reason + "); it is incomplete");
+    WriteProgramMessage(programName,
+                        "the output could not be written (" + *reason + "); it is incomplete");
     return true;
   }
   return notes.skippedEntries > 0;
 }
 
 }  // namespace
+
+void WriteProgramMessage(std::string_view programName, std::string_view message) {
+  platform::WriteStandardError(std::string(programName) + ": " + std::string(message) +
+                               std::string(platform::kLineTerminator));
+}
 
 int RunProgramMain(int argc, char** argv, std::string_view programName,
                    const std::function<Invocation(const std::vector<std::string>&)>& choose) {
@@ -52,7 +52,7 @@ int RunProgramMain(int argc, char** argv, std::string_view programName,
   } catch (const platform::Interrupted& interruption) {
     return 128 + interruption.signal;
   } catch (const std::exception& failure) {
-    ReportFailure(programName, failure.what());
+    WriteProgramMessage(programName, failure.what());
     return kFailureStatus;
   }
 }

@@ -34,4 +34,9 @@ ResultFields UnpackResult(std::int32_t word) {
           (bits >> kFieldBShift) & kFieldMask, bits & kFieldMask};
 }
 
+std::int32_t CheckFailureCode(std::int32_t frequency, std::int32_t realRate) {
+  if (frequency < 0) return frequency;
+  return realRate < 0 ? realRate : 0;
+}
+
 }  // namespace kelvane

@@ -29,4 +29,8 @@ std::int32_t PackSuccessResult(std::uint8_t mode, std::uint32_t a, std::uint32_t
 std::int32_t PackErrorResult(std::int32_t code);
 ResultFields UnpackResult(std::int32_t word);
 
+// The error code of a check's report values: the measurement's, else the estimate's; 0 when the
+// check gave a verdict.
+std::int32_t CheckFailureCode(std::int32_t frequency, std::int32_t realRate);
+
 }  // namespace kelvane

@@ -19,10 +19,8 @@ std::int32_t RunSingleFileCheck(const std::string& path, const FileCheck& check)
   platform::ThrowIfInterrupted();
 
   std::int32_t result = 0;
-  if (frequency < 0) {
-    result = PackErrorResult(frequency);
-  } else if (realRate < 0) {
-    result = PackErrorResult(realRate);
+  if (const std::int32_t failure = CheckFailureCode(frequency, realRate); failure != 0) {
+    result = PackErrorResult(failure);
   } else {
     result = PackSuccessResult(
         static_cast<std::uint8_t>(Mode::kSingleFile), matched == MatchState::kMatched ? 0 : 1,

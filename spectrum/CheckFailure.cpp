@@ -32,9 +32,4 @@ std::string CheckFailureReason(std::int32_t code) {
   return "error " + std::to_string(code);
 }
 
-std::int32_t CheckFailureCode(std::int32_t frequency, std::int32_t realRate) {
-  if (frequency < 0) return frequency;
-  return realRate < 0 ? realRate : 0;
-}
-
 }  // namespace kelvane

@@ -9,12 +9,14 @@
 #include "analyzer/ReadableSpectrum.h"
 #include "frontend/BatchCheck.h"
 #include "frontend/Mp3Collection.h"
+#include "frontend/ProgramMain.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 #include "platform/OutputFile.h"
 #include "platform/Random.h"
 #include "spectrum/ReportPage.h"
+#include "spectrum/SpectrumProgram.h"
 
 namespace kelvane {
 namespace {
@@ -108,18 +110,16 @@ std::int32_t RunFolderReport(const std::string& folder, const std::string& repor
                       return CheckAndDraw(reportFolder, item, path, bitRate, frequency, realRate,
                                           rows[item], lostPictures);
                     });
-  platform::ReplaceFile(platform::JoinPath(reportFolder, std::string(kPageName)),
+  const std::string page = platform::JoinPath(reportFolder, std::string(kPageName));
+  platform::ReplaceFile(page,
                         platform::AsBytes(ReportPage(folder, rows, platform::RandomHexDigits(16))));
   if (lostPictures > 0) {
     throw std::runtime_error(std::to_string(lostPictures.load()) +
                              " of the pictures are missing in " + reportFolder +
                              " (see index.html)");
   }
-  platform::WriteStandardError(
-      "kelvane-spectrum: report: " +
-      platform::ShownName(platform::Stream::kError,
-                          platform::JoinPath(reportFolder, std::string(kPageName))) +
-      std::string(platform::kLineTerminator));
+  WriteProgramMessage(kSpectrumProgramName,
+                      "report: " + platform::ShownName(platform::Stream::kError, page));
   return result;
 }
 

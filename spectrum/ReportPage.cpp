@@ -1,5 +1,6 @@
 #include "spectrum/ReportPage.h"
 
+#include "frontend/ResultCode.h"
 #include "spectrum/CheckFailure.h"
 
 namespace kelvane {

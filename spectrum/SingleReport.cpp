@@ -3,32 +3,30 @@
 #include <stdexcept>
 
 #include "analyzer/ReadableSpectrum.h"
+#include "frontend/ProgramMain.h"
 #include "frontend/SingleFileCheck.h"
 #include "platform/Console.h"
 #include "spectrum/CheckFailure.h"
 #include "spectrum/PictureFile.h"
+#include "spectrum/SpectrumProgram.h"
 
 namespace kelvane {
 namespace {
 
-void Say(const std::string& message) {
-  platform::WriteStandardError("kelvane-spectrum: " + message +
-                               std::string(platform::kLineTerminator));
-}
+void Say(const std::string& message) { WriteProgramMessage(kSpectrumProgramName, message); }
 
 }  // namespace
 
 std::int32_t RunSingleReport(const std::string& file, const std::optional<std::string>& picture) {
   ReadablePictures pictures;
-  std::int32_t failure = 0;
   const std::int32_t result =
       RunSingleFileCheck(file, [&](std::size_t, const std::string& path, std::int32_t& bitRate,
                                    std::int32_t& frequency, std::int32_t& realRate) {
-        const MatchState matched =
-            Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, pictures);
-        failure = CheckFailureCode(frequency, realRate);
-        return matched;
+        return Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, pictures);
       });
+  // A check without a verdict gives its error code as the result code; a verdict's word is
+  // never negative.
+  const std::int32_t failure = result < 0 ? result : 0;
   const std::string shownFile = platform::ShownName(platform::Stream::kError, file);
   if (failure != 0) Say("no verdict for " + shownFile + ": " + CheckFailureReason(failure));
   if (pictures.picture.empty()) {

@@ -14,4 +14,7 @@ Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args);
 
 extern const std::string_view kSpectrumUsageText;
 
+// The name it gives itself in its messages.
+inline constexpr std::string_view kSpectrumProgramName = "kelvane-spectrum";
+
 }  // namespace kelvane

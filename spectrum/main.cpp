@@ -2,5 +2,6 @@
 #include "spectrum/SpectrumProgram.h"
 
 int main(int argc, char** argv) {
-  return kelvane::RunProgramMain(argc, argv, "kelvane-spectrum", kelvane::ChooseSpectrumInvocation);
+  return kelvane::RunProgramMain(argc, argv, kelvane::kSpectrumProgramName,
+                                 kelvane::ChooseSpectrumInvocation);
 }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,9 @@ class Descriptor {
  private:
   int descriptor_;
 };
+
+// Writes all the bytes, as many writes as it takes. 0, or the error that stopped the writing.
+int WriteAll(int descriptor, std::span<const std::uint8_t> bytes);
 
 // Whether two status records are of the same file.
 bool SameFile(const struct stat& a, const struct stat& b);

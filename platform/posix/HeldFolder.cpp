@@ -275,11 +275,8 @@ void WriteFileAtomically(const HeldFolder& folder, const std::string& name,
     if (::fchmod(file.get(), mode == FileMode::kPrivateExecutable ? 0700 : 0600) != 0) {
       ThrowErrno("cannot set the permissions of " + path);
     }
-    for (std::span<const std::uint8_t> rest = bytes; !rest.empty();) {
-      const ssize_t written = ::write(file.get(), rest.data(), rest.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) ThrowErrno("cannot write " + path);
-      rest = rest.subspan(static_cast<std::size_t>(written));
+    if (const int error = WriteAll(file.get(), bytes); error != 0) {
+      throw std::system_error(error, std::generic_category(), "cannot write " + path);
     }
     if (::fsync(file.get()) != 0 || ::close(file.release()) != 0)
       ThrowErrno("cannot write " + path);
@@ -309,12 +306,7 @@ std::optional<HeldFile> ExecutableInMemory(std::span<const std::uint8_t> bytes) 
   if (memory < 0 && errno == EINVAL) memory = ::memfd_create("ffmpeg", kFlags);  // before 6.3
   if (memory < 0) return std::nullopt;
   Descriptor file(memory);
-  for (std::span<const std::uint8_t> rest = bytes; !rest.empty();) {
-    const ssize_t written = ::write(file.get(), rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return std::nullopt;
-    rest = rest.subspan(static_cast<std::size_t>(written));
-  }
+  if (WriteAll(file.get(), bytes) != 0) return std::nullopt;
   // Sealed: nobody, not even a child started from it, can change what runs.
   if (::fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) !=
       0) {

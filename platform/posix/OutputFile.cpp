@@ -16,15 +16,6 @@ namespace {
   throw std::system_error(error, std::generic_category(), what);
 }
 
-void WriteAll(int descriptor, std::span<const std::uint8_t> bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) ThrowErrno(count < 0 ? errno : EIO, "cannot write " + path);
-    bytes = bytes.subspan(static_cast<std::size_t>(count));
-  }
-}
-
 }  // namespace
 
 NewFile WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -37,7 +28,9 @@ NewFile WriteNewFile(const std::string& path, std::span<const std::uint8_t> byte
   }
   Descriptor file(descriptor);
   try {
-    WriteAll(file.get(), bytes, path);
+    if (const int error = WriteAll(file.get(), bytes); error != 0) {
+      ThrowErrno(error, "cannot write " + path);
+    }
     if (::close(file.release()) != 0) ThrowErrno(errno, "cannot write " + path);
   } catch (...) {
     ::unlink(path.c_str());

@@ -25,9 +25,7 @@ struct BatchOutput {
 };
 
 BatchOutput ParseBatch(const std::string& output) {
-  std::vector<std::string> all;
-  std::istringstream stream(output);
-  for (std::string line; std::getline(stream, line);) all.push_back(line);
+  const std::vector<std::string> all = test::Lines(output);
   BatchOutput batch;
   EXPECT_GE(all.size(), 5U) << output;
   if (all.size() < 5) return batch;

@@ -10,9 +10,7 @@ namespace kelvane {
 namespace {
 
 std::vector<std::string> SortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  std::vector<std::string> lines = test::Lines(text);
   std::sort(lines.begin(), lines.end());
   return lines;
 }

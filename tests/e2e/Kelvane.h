@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,17 @@ class Kelvane {
     return test::Run(argv, options);
   }
 };
+
+// The lines of a program's output, without their terminators.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// The text as one word for a shell script, between single quotes.
+inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // A file made by tests/e2e/make-fixtures.
 inline std::string Fixture(const std::string& name) {

@@ -17,23 +17,23 @@ constexpr int kPlotWidth = 1024;
 constexpr int kPlotHeight = 512;
 constexpr int kLegendBelowPlot = 64;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
 // The last line of the error output: the result code.
 std::string LastLine(const std::string& text) {
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = test::Lines(text);
   return lines.empty() ? std::string() : lines.back();
 }
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// A shell command that runs kelvane-spectrum with the arguments and the test's temporary
+// folder, then prints its exit status.
+std::string SpectrumCommand(const test::Kelvane& kelvane, const std::vector<std::string>& args) {
+  std::string command = "TMPDIR=" + test::Quoted(kelvane.temporary.path()) + " " +
+                        test::Quoted(KELVANE_SPECTRUM_EXECUTABLE);
+  for (const std::string& argument : args) command += " " + test::Quoted(argument);
+  return command + "; echo status $?";
 }
 
 // The same report, the same result code and exit status as kelvane's, for every kind of file.
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SameReportTest,
 
 // The measured frequency, from a single-file report.
 int ReportedFrequency(const std::string& output) {
-  const std::string line = Lines(output).at(1);
+  const std::string line = test::Lines(output).at(1);
   std::vector<std::string> fields;
   std::istringstream stream(line.substr(line.rfind('"') + 2));
   for (std::string field; std::getline(stream, field, ',');) fields.push_back(field);
@@ -97,7 +97,7 @@ TEST_P(CutoffLineTest, SitsAtTheMeasuredFrequency) {
   const test::ScratchFolder folder;
   const test::RunResult result =
       kelvane.RunSpectrum({test::Fixture(c.fixture), folder / "picture.png"});
-  ASSERT_EQ(Lines(result.output).size(), 2U) << result.output << result.error;
+  ASSERT_EQ(test::Lines(result.output).size(), 2U) << result.output << result.error;
   const int frequency = ReportedFrequency(result.output);
 
   const test::RgbPicture picture = test::ReadPng(folder / "picture.png");
@@ -188,10 +188,9 @@ TEST(SpectrumPictureFile, GoesToTheCurrentFolderWhenTheFilesFolderIsReadOnly) {
   const test::ScratchFolder here;
   std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
   const test::RunResult result = test::RunInPrivateMounts(
-      "mount --bind " + Quoted(music.path()) + " " + Quoted(music.path()) +
-      " && mount -o remount,bind,ro " + Quoted(music.path()) + " && cd " + Quoted(here.path()) +
-      " && TMPDIR=" + Quoted(kelvane.temporary.path()) + " " + Quoted(KELVANE_SPECTRUM_EXECUTABLE) +
-      " " + Quoted(music / "song.mp3") + "; echo status $?");
+      "mount --bind " + test::Quoted(music.path()) + " " + test::Quoted(music.path()) +
+      " && mount -o remount,bind,ro " + test::Quoted(music.path()) + " && cd " +
+      test::Quoted(here.path()) + " && " + SpectrumCommand(kelvane, {music / "song.mp3"}));
   EXPECT_TRUE(result.output.ends_with("status 0\n")) << result.output << result.error;
   EXPECT_TRUE(Contains(result.error, "picture: song.mp3.png\n")) << result.error;
   EXPECT_EQ(test::FolderEntries(music.path()), std::vector<std::string>{"song.mp3"});
@@ -258,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The lines of a batch without the line of its time, in order.
 std::vector<std::string> SortedReport(const std::string& output) {
-  std::vector<std::string> lines = Lines(output);
+  std::vector<std::string> lines = test::Lines(output);
   std::erase_if(lines, [](const std::string& line) { return line.starts_with("Fake: "); });
   std::sort(lines.begin(), lines.end());
   return lines;
@@ -350,9 +349,8 @@ TEST(SpectrumFolderReport, AFullDiskFailsTheRun) {
   const test::ScratchFolder report;
   std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
   const test::RunResult result = test::RunInPrivateMounts(
-      "mount -t tmpfs -o size=64k,mode=700 tmpfs " + Quoted(report.path()) +
-      " && TMPDIR=" + Quoted(kelvane.temporary.path()) + " " + Quoted(KELVANE_SPECTRUM_EXECUTABLE) +
-      " " + Quoted(music.path()) + " " + Quoted(report.path()) + "; echo status $?");
+      "mount -t tmpfs -o size=64k,mode=700 tmpfs " + test::Quoted(report.path()) + " && " +
+      SpectrumCommand(kelvane, {music.path(), report.path()}));
   EXPECT_TRUE(result.output.ends_with("status 2\n")) << result.output << result.error;
   EXPECT_TRUE(Contains(result.output, "song.mp3\",128,16760,128,True\n")) << result.output;
   EXPECT_TRUE(Contains(result.error, "1 of the pictures are missing in " + report.path()))

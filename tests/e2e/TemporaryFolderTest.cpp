@@ -129,8 +129,6 @@ std::string AsUser(uid_t user, const std::string& args) {
          " --clear-groups /mnt/kelvane " + args;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 // Two users of one machine, no set-up: each gets a private folder of their own under /tmp (a
 // private /tmp here), and nobody can lock the other out by creating theirs first without being
 // named for it.
@@ -291,9 +289,10 @@ TEST(NoexecTemporaryFolder, ChecksRunFromMemoryOrOneLineSaysWhy) {
   const std::string mount =
       "mkdir -p /tmp/kelvane-noexec && mount -t tmpfs -o noexec,mode=700 tmpfs /tmp/kelvane-noexec "
       "&& export TMPDIR=/tmp/kelvane-noexec && ";
-  const std::string checks = "'" + std::string(KELVANE_EXECUTABLE) + "' " + Quoted(file) +
-                             "; echo status $?; '" + KELVANE_EXECUTABLE + "' " + Quoted(file) +
-                             " " + Quoted(file) + " | grep -c True; echo status $?";
+  const std::string checks = "'" + std::string(KELVANE_EXECUTABLE) + "' " + test::Quoted(file) +
+                             "; echo status $?; '" + KELVANE_EXECUTABLE + "' " +
+                             test::Quoted(file) + " " + test::Quoted(file) +
+                             " | grep -c True; echo status $?";
   const test::RunResult working = test::RunInPrivateMounts(mount + checks);
   EXPECT_EQ(working.output, "Path,BitRate,Frequency,RealRate,Matched\n\"" + file +
                                 "\",128,16760,128,True\nstatus 0\n2\nstatus 0\n")
@@ -335,8 +334,9 @@ TEST(TemporaryFilesOfTheTool, StayInTheWorkFolderAndAFullOneFailsTheCheck) {
   const std::string hour = test::Fixture("hour-128.mp3");
   const test::RunResult result = test::RunInPrivateMounts(
       kOwnTmp + "mkdir /mnt/small && mount -t tmpfs -o size=48m,mode=700 tmpfs /mnt/small && " +
-      "export TMPDIR=/mnt/small; /mnt/kelvane " + Quoted(song) + "; echo status $?; /mnt/kelvane " +
-      Quoted(hour) + "; echo status $?; ls -A /tmp | wc -l; ls -A /mnt/small/Quillfen");
+      "export TMPDIR=/mnt/small; /mnt/kelvane " + test::Quoted(song) +
+      "; echo status $?; /mnt/kelvane " + test::Quoted(hour) +
+      "; echo status $?; ls -A /tmp | wc -l; ls -A /mnt/small/Quillfen");
   const std::string header = "Path,BitRate,Frequency,RealRate,Matched\n";
   EXPECT_EQ(result.output, header + "\"" + song + "\",192,18820,192,True\nstatus 0\n" + header +
                                "\"" + hour + "\",-1,-4,-1,null\nstatus 2\n0\nffmpeg\n")
