@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/Subprocess.h"
@@ -29,6 +30,9 @@ class CheckedInput {
   NativeHandle handle() const { return handle_; }
   // The file's size in bytes when it was opened.
   std::uint64_t size() const { return size_; }
+  // Reads up to buffer.size() bytes at the offset without moving the file's position, which the
+  // tool reads from; 0 at the end of the file or when the file is not open, or cannot be read.
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
 
  private:
   State state_ = State::kMissing;

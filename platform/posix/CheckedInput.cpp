@@ -82,6 +82,16 @@ CheckedInput::CheckedInput(const std::string& path) {
   ::close(located);
 }
 
+std::size_t CheckedInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
+  if (state_ != State::kOpen) return 0;
+  for (;;) {
+    const ssize_t count =
+        ::pread(handle_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return 0;
+  }
+}
+
 CheckedInput::~CheckedInput() {
   if (handle_ >= 0) ::close(handle_);
 }

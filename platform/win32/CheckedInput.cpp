@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/win32/Utf8.h"
 
 namespace kelvane::platform {
@@ -28,6 +30,18 @@ CheckedInput::CheckedInput(const std::string& path) {
   handle_ = file;
   state_ = State::kOpen;
   size_ = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+}
+
+// The tool opens the file by its name, so moving this handle's position changes nothing for it.
+std::size_t CheckedInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
+  if (state_ != State::kOpen) return 0;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD count = 0;
+  const auto wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
+  if (!::ReadFile(handle_, buffer.data(), wanted, &count, &at)) return 0;
+  return count;
 }
 
 CheckedInput::~CheckedInput() {

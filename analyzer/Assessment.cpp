@@ -1,0 +1,143 @@
+#include "analyzer/Assessment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analyzer/BitRateTable.h"
+#include "analyzer/EncoderHeader.h"
+#include "analyzer/WallAnalysis.h"
+
+namespace kelvane {
+namespace {
+
+// A file shorter than this gives too few stretches of time to tell a wall from a note.
+constexpr double kShortest = 2.0;
+// Too little of the file holds music to judge.
+constexpr double kLeastAudible = 0.1;
+// A wall this far below the expected lowpass (at least 1 kHz, or 6 %) is not the encoder's own.
+constexpr std::int32_t kLeastGap = 1000;
+constexpr double kGapShare = 0.06;
+// A wall recurs when it shows in this share of the music's time.
+constexpr double kRecurs = 0.5;
+// An encoder's lowpass keeps short of the highest frequency the sample rate carries.
+constexpr double kNyquistShare = 0.95;
+// Layer II sends 32 subbands and leaves those above a limit that the rate per channel sets.
+constexpr std::int32_t kSubbands = 32;
+
+std::string Kilohertz(std::int32_t hertz) {
+  const auto tenths = static_cast<std::int32_t>(std::lround(hertz / 100.0));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " kHz";
+}
+
+std::string Percent(double share) { return std::to_string(std::lround(share * 100)) + " %"; }
+
+std::int32_t SubbandLimit(std::int32_t perChannel, std::int32_t sampleRate) {
+  if (perChannel < 56) return sampleRate == 32000 ? 12 : 8;
+  if (sampleRate == 48000 || perChannel < 96) return 27;
+  return 30;
+}
+
+// The lowest frequency at which the band table accepts the rate.
+std::int32_t BandTableLowpass(std::int32_t rate) {
+  for (const std::int32_t limit : FrequencyBandLimits()) {
+    const std::int32_t estimate = EstimateBitrateFromFrequency(limit);
+    if (estimate > 0 && IsDeclaredRateAccepted(rate, estimate)) return limit;
+  }
+  return -1;
+}
+
+Assessment Unreliable(std::string reason) {
+  return {AssessmentKind::kUnreliable, -1, -1, std::move(reason)};
+}
+
+}  // namespace
+
+std::string_view AssessmentName(AssessmentKind kind) {
+  switch (kind) {
+    case AssessmentKind::kConsistent:
+      return "consistent";
+    case AssessmentKind::kLossySourced:
+      return "lossy-sourced";
+    case AssessmentKind::kUnreliable:
+      break;
+  }
+  return "unreliable";
+}
+
+std::int32_t ExpectedLowpass(const EncoderHeader& header, std::int32_t declaredRate,
+                             std::int32_t sampleRate) {
+  if (sampleRate <= 0) sampleRate = header.sampleRate;
+  if (sampleRate <= 0) return -1;
+  const auto nyquist = static_cast<std::int32_t>(sampleRate / 2 * kNyquistShare);
+  if (header.lowpass > 0) return std::min(header.lowpass, nyquist);
+  if (declaredRate <= 0) return -1;
+  const std::int32_t channels = std::max(header.channels, 1);
+  if (header.layer == 2) {
+    return std::min(SubbandLimit(declaredRate / channels, sampleRate) * sampleRate / 2 / kSubbands,
+                    nyquist);
+  }
+  // A mono file keeps the bandwidth of a stereo one at twice its rate.
+  std::int32_t rate = std::min(declaredRate * (3 - channels), 320);
+  std::int32_t expected = BandTableLowpass(rate);
+  // A variable rate's average falls between the table's rates: one band lower is still its own.
+  if (header.mode == EncodingMode::kVariable || header.mode == EncodingMode::kAverage) {
+    const auto limits = FrequencyBandLimits();
+    const auto band = std::find(limits.begin(), limits.end(), expected);
+    if (band != limits.begin() && band != limits.end()) expected = *(band - 1);
+  }
+  return expected < 0 ? -1 : std::min(expected, nyquist);
+}
+
+Assessment Assess(const AssessmentInput& input) {
+  if (!input.measured || !input.header.frame || !input.wall.read) {
+    return Unreliable("no MPEG audio that the check could decode");
+  }
+  if (input.seconds > 0 && input.seconds < kShortest) {
+    return Unreliable("too short to judge: " + std::to_string(std::lround(input.seconds * 10) / 10) +
+                      "." + std::to_string(std::lround(input.seconds * 10) % 10) + " s of audio");
+  }
+  if (input.wall.audibleShare < kLeastAudible || input.wall.top < 0) {
+    return Unreliable("silent, or nearly: no music to judge");
+  }
+  Assessment assessment;
+  assessment.expected = ExpectedLowpass(input.header, input.declaredRate, input.sampleRate);
+  if (assessment.expected < 0) return Unreliable("no rate or encoder setting to expect a lowpass from");
+  const std::string expected = Kilohertz(assessment.expected);
+  const std::int32_t wall = input.wall.wall;
+  const std::int32_t gap =
+      std::max(kLeastGap, static_cast<std::int32_t>(assessment.expected * kGapShare));
+  if (wall < 0) {
+    // Music that ends far below any lowpass shows nothing of its encoders.
+    if (input.wall.top < assessment.expected / 2) {
+      return Unreliable("the music itself ends at " + Kilohertz(input.wall.top) +
+                        ", far below the expected " + expected);
+    }
+    assessment.kind = AssessmentKind::kConsistent;
+    assessment.reason = "no wall below the expected " + expected + ": the top end fades gradually";
+    return assessment;
+  }
+  const std::string where = Kilohertz(wall);
+  if (wall >= assessment.expected - gap) {
+    assessment.kind = AssessmentKind::kConsistent;
+    assessment.reason = "a wall at " + where + ", where this file's encoder cuts (" + expected + ")";
+    return assessment;
+  }
+  if (input.wall.share < kRecurs) {
+    assessment.kind = AssessmentKind::kConsistent;
+    assessment.reason = "a drop at " + where + " in only " + Percent(input.wall.share) +
+                        " of the music: its own top end, not an encoder's";
+    return assessment;
+  }
+  assessment.kind = AssessmentKind::kLossySourced;
+  assessment.fitsRate = EstimateBitrateFromFrequency(wall);
+  assessment.reason = "a wall at " + where + ", " +
+                      std::to_string(std::lround(input.wall.depth)) + " dB deep through " +
+                      Percent(input.wall.share) + " of the music, well below the expected " +
+                      expected;
+  if (assessment.fitsRate > 0) {
+    assessment.reason += ": it fits a " + std::to_string(assessment.fitsRate) + " kbit/s source";
+  }
+  return assessment;
+}
+
+}  // namespace kelvane
