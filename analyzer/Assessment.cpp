@@ -17,8 +17,6 @@ constexpr double kLeastAudible = 0.1;
 // A wall this far below the expected lowpass (at least 1 kHz, or 6 %) is not the encoder's own.
 constexpr std::int32_t kLeastGap = 1000;
 constexpr double kGapShare = 0.06;
-// A wall recurs when it shows in this share of the music's time.
-constexpr double kRecurs = 0.5;
 // An encoder's lowpass keeps short of the highest frequency the sample rate carries.
 constexpr double kNyquistShare = 0.95;
 // Layer II sends 32 subbands and leaves those above a limit that the rate per channel sets.
@@ -122,7 +120,7 @@ Assessment Assess(const AssessmentInput& input) {
     assessment.reason = "a wall at " + where + ", where this file's encoder cuts (" + expected + ")";
     return assessment;
   }
-  if (input.wall.share < kRecurs) {
+  if (input.wall.share < kRecurringShare) {
     assessment.kind = AssessmentKind::kConsistent;
     assessment.reason = "a drop at " + where + " in only " + Percent(input.wall.share) +
                         " of the music: its own top end, not an encoder's";

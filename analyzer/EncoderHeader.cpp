@@ -88,12 +88,15 @@ std::string Printable(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-std::string PresetName(std::uint32_t preset) {
-  // 410 to 500 in steps of 10 are -V9 to -V0; 8 to 320 are the target of an average rate.
+std::string PresetName(std::uint32_t preset, EncodingMode mode) {
+  // 410 to 500 in steps of 10 are -V9 to -V0; 8 to 320 are the rate of a constant or average
+  // one.
   if (preset >= 410 && preset <= 500 && preset % 10 == 0) {
     return "V" + std::to_string((500 - preset) / 10);
   }
-  if (preset >= 8 && preset <= 320) return "ABR " + std::to_string(preset);
+  if (preset >= 8 && preset <= 320) {
+    return (mode == EncodingMode::kAverage ? "ABR " : "CBR ") + std::to_string(preset);
+  }
   if (preset >= 1000 && preset < 1000 + kNamedPresets.size()) {
     return std::string(kNamedPresets[preset - 1000]);
   }
@@ -129,7 +132,7 @@ void ReadLameTag(std::span<const std::uint8_t> bytes, std::size_t at, EncoderHea
     header.mode = mode;
   }
   header.lowpass = std::int32_t{bytes[at + 10]} * kLowpassStep;
-  header.preset = PresetName(BigEndian(bytes, at + 26, 2) & 0x7FF);
+  header.preset = PresetName(BigEndian(bytes, at + 26, 2) & 0x7FF, header.mode);
 }
 
 void ReadXing(std::span<const std::uint8_t> bytes, std::size_t at, EncoderHeader& header) {

@@ -6,6 +6,7 @@
 
 #include "analyzer/BitRateTable.h"
 #include "analyzer/Resource.h"
+#include "analyzer/SecondOpinion.h"
 #include "analyzer/SpectrumMeasurement.h"
 #include "analyzer/ToolProvisioning.h"
 #include "platform/Console.h"
@@ -83,6 +84,22 @@ MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitR
   realRate = -1;
   std::int32_t sampleRate = -1;
   frequency = MeasureCutoffFrequency(State().measurement, path, sampleRate, bitRate, &pictures);
+  return Judge(frequency, bitRate, realRate);
+}
+
+MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitRate,
+                                     std::int32_t& frequency, std::int32_t& realRate,
+                                     ReadablePictures* pictures, SecondOpinion& opinion) {
+  realRate = -1;
+  std::int32_t sampleRate = -1;
+  frequency =
+      MeasureCutoffFrequency(State().measurement, path, sampleRate, bitRate, pictures, &opinion);
+  opinion.assessment = Assess({.header = opinion.header,
+                               .wall = opinion.wall,
+                               .declaredRate = bitRate,
+                               .sampleRate = sampleRate,
+                               .seconds = opinion.seconds,
+                               .measured = frequency >= 0});
   return Judge(frequency, bitRate, realRate);
 }
 

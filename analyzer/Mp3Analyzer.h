@@ -6,6 +6,7 @@
 namespace kelvane {
 
 struct ReadablePictures;
+struct SecondOpinion;
 
 // The outcome of one check: the declared bit rate fits the estimated one or not, or the check
 // did not complete.
@@ -34,6 +35,10 @@ class Mp3Analyzer {
   static MatchState CheckBitRate(const std::string& path, std::int32_t& bitRate,
                                  std::int32_t& frequency, std::int32_t& realRate,
                                  ReadablePictures& pictures);
+  // The same check with its second opinion, and the pictures for people when `pictures` is set.
+  static MatchState CheckBitRate(const std::string& path, std::int32_t& bitRate,
+                                 std::int32_t& frequency, std::int32_t& realRate,
+                                 ReadablePictures* pictures, SecondOpinion& opinion);
 
   static std::int32_t EstimateBitrate(std::int32_t frequency);
   static bool CompareBitRate(std::int32_t declared, std::int32_t estimated);

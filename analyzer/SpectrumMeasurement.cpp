@@ -6,12 +6,14 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "analyzer/ErrorCodes.h"
 #include "analyzer/ReadableSpectrum.h"
+#include "analyzer/SecondOpinion.h"
 #include "analyzer/SpectrumPicture.h"
 #include "analyzer/StreamLine.h"
 #include "analyzer/ToolProvisioning.h"
@@ -112,29 +114,58 @@ std::string TemporaryFilesFolder(const platform::HeldFolder& workFolder) {
   return ToolPathInWorkFolder(workFolder, ".");
 }
 
-// The tool's arguments after its input: the measurement's picture, and with `readable` the
-// picture for people from a copy of the same audio.
-std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder, bool readable) {
+// The tool's arguments after its input: the measurement's picture, and from copies of the same
+// audio the picture for people (with `readable`) and the one for the wall analysis (with
+// `wall`).
+std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder, bool readable,
+                                         bool wall) {
   std::vector<std::string> arguments{"-filter_complex"};
-  if (!readable) {
+  if (!readable && !wall) {
     arguments.emplace_back(kFilterGraph);
     return AppendPictureOutput(std::move(arguments), workFolder, "", kPictureName);
   }
-  arguments.push_back("[0:a]asplit=2[m][r];[m]" + std::string(kFilterGraph) + "[measure];[r]" +
-                      std::string(kReadableSpectrumFilter) + "[readable]");
-  arguments = AppendPictureOutput(std::move(arguments), workFolder, "[measure]", kPictureName);
-  return AppendPictureOutput(std::move(arguments), workFolder, "[readable]", kReadableSpectrumName);
+  struct Branch {
+    std::string_view input, filter, output, name;
+  };
+  std::vector<Branch> branches{{"[m]", kFilterGraph, "[measure]", kPictureName}};
+  if (readable) {
+    branches.push_back({"[r]", kReadableSpectrumFilter, "[readable]", kReadableSpectrumName});
+  }
+  if (wall) branches.push_back({"[w]", kWallSpectrumFilter, "[wall]", kWallSpectrumName});
+  std::string graph = "[0:a]asplit=" + std::to_string(branches.size());
+  for (const Branch& branch : branches) graph += branch.input;
+  for (const Branch& branch : branches) {
+    graph += ";" + std::string(branch.input) + std::string(branch.filter) + std::string(branch.output);
+  }
+  arguments.push_back(std::move(graph));
+  for (const Branch& branch : branches) {
+    arguments = AppendPictureOutput(std::move(arguments), workFolder, branch.output, branch.name);
+  }
+  return arguments;
+}
+
+// The wall in the audio that the measurement's run rendered for it.
+WallMeasurement ReadWall(const platform::HeldFolder& workFolder, std::int32_t sampleRate,
+                         const EncoderHeader& header) {
+  const std::optional<platform::HeldFile> file =
+      platform::OpenOwnFile(workFolder, std::string(kWallSpectrumName));
+  if (!file) return {};
+  const std::string bitmap = file->ReadAll();
+  return MeasureWall(
+      std::span(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size()), sampleRate,
+      header.mode == EncodingMode::kVariable || header.mode == EncodingMode::kAverage);
 }
 
 std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,
                            const std::string& path, const platform::HeldFolder& workFolder,
-                           bool readable, std::int32_t& sampleRate, std::int32_t& bitRate) {
+                           bool readable, bool wall, std::int32_t& sampleRate,
+                           std::int32_t& bitRate) {
   // The tool and the picture reader both name the picture through the held work folder, so
   // nothing put in the folder's place is written or read.
   const std::string picture = workFolder.PathThroughHandle(std::string(kPictureName));
   std::vector<std::string> arguments{"-y"};
   for (std::string& argument : InputArguments(path)) arguments.push_back(std::move(argument));
-  for (std::string& argument : OutputArguments(workFolder, readable)) {
+  for (std::string& argument : OutputArguments(workFolder, readable, wall)) {
     arguments.push_back(std::move(argument));
   }
   platform::Child tool(setup.toolPath, arguments, platform::Capture::kError,
@@ -196,7 +227,7 @@ bool IsWorkFolderName(std::string_view name) {
 
 std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::string& path,
                                     std::int32_t& sampleRate, std::int32_t& bitRate,
-                                    ReadablePictures* pictures) {
+                                    ReadablePictures* pictures, SecondOpinion* opinion) {
   sampleRate = -1;
   bitRate = -1;
   const platform::CheckedInput input(path);
@@ -216,8 +247,17 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
   const WorkFolder workFolder(setup.temporary, name, std::move(*created));
 
   try {
-    const std::int32_t frequency = RenderAndRead(setup, input, path, workFolder.folder(),
-                                                 pictures != nullptr, sampleRate, bitRate);
+    if (opinion != nullptr) {
+      opinion->header = ReadEncoderHeader(input);
+      opinion->seconds = DurationSeconds(opinion->header, input.size());
+    }
+    const std::int32_t frequency =
+        RenderAndRead(setup, input, path, workFolder.folder(), pictures != nullptr,
+                      opinion != nullptr, sampleRate, bitRate);
+    if (opinion != nullptr && frequency >= 0) {
+      opinion->sampleRate = sampleRate;
+      opinion->wall = ReadWall(workFolder.folder(), sampleRate, opinion->header);
+    }
     if (pictures != nullptr) {
       FinishReadablePictures(setup, workFolder.folder(), frequency, sampleRate, *pictures);
     }

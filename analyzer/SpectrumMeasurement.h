@@ -11,6 +11,7 @@
 namespace kelvane {
 
 struct ReadablePictures;
+struct SecondOpinion;
 
 // The FFmpeg executable to run (its path, and the open program file that is started, or
 // kNoHandle to start the path) and the temporary folder that holds the work folders.
@@ -28,11 +29,13 @@ bool IsWorkFolderName(std::string_view name);
 // Renders the spectrum picture of the file with the tool in a fresh private work folder, reads
 // the declared sample rate and bit rate from the tool's stream line, and returns the cut-off
 // frequency in Hz or an error code. With `pictures`, the same run of the tool also renders the
-// picture for people, which gets its lines once the cut-off is known. The work folder is gone
-// when the call returns.
+// picture for people, which gets its lines once the cut-off is known; with `opinion`, it renders
+// the audio for the wall analysis, and the file's header is read. The work folder is gone when
+// the call returns.
 std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::string& path,
                                     std::int32_t& sampleRate, std::int32_t& bitRate,
-                                    ReadablePictures* pictures = nullptr);
+                                    ReadablePictures* pictures = nullptr,
+                                    SecondOpinion* opinion = nullptr);
 
 // The path by which the tool names `name` in the check's work folder (through the folder's
 // descriptor where the system has one).

@@ -8,27 +8,35 @@
 namespace kelvane {
 namespace {
 
-constexpr double kLevelsPerDecibel = 255.0 / 120.0;
-constexpr double kFloor = -120.0;  // dB: the picture's darkest level
-// A stretch of time holds music when its level between 300 Hz and 4 kHz is this far above the
-// floor; silence and an encoder's noise stay below it.
-constexpr double kAudibleAboveFloor = 40.0;
+constexpr double kLevelsPerDecibel = 255.0 / 180.0;
+constexpr double kFloor = -180.0;  // dB: the picture's darkest level
+// A stretch of time holds music when its loudest row between 300 Hz and 4 kHz reaches this
+// level (dB of full scale); silence, hiss near the last bit and an encoder's noise stay below.
+constexpr double kAudible = -100.0;
 constexpr double kReferenceLow = 300.0;
 constexpr double kReferenceHigh = 4000.0;
 // Levels are smoothed over 40 Hz, so that a single row's noise is no edge.
 constexpr double kSmoothing = 40.0;
-// A wall: at least 20 dB down between the 200 Hz below it and the 200 Hz above it (50 Hz apart
-// on either side), everything above it at least 15 dB below the level under it, and that level
-// no more than 50 dB below the music's own.
-constexpr double kSideWidth = 200.0;
-constexpr double kSideGap = 50.0;
-constexpr double kWallDrop = 20.0;
-constexpr double kStaysDown = 15.0;
+// A wall: a sharp edge (at least 12 dB down between the 300 Hz below it and the 300 Hz above
+// it, 150 Hz apart on either side, as LAME's lowpass takes about 500 Hz), at least 20 dB deep
+// (the level under it against the mean of the 1.2 kHz above it), nothing above it within 12 dB
+// of the level under it, and that level no more than 50 dB below the music's own.
+constexpr double kSideWidth = 300.0;
+constexpr double kSideGap = 150.0;
+constexpr double kDepthWidth = 1200.0;
+constexpr double kEdgeDrop = 12.0;
+constexpr double kWallDepth = 20.0;
+constexpr double kStaysDown = 12.0;
 constexpr double kBelowMusic = 50.0;
 // Where a lowpass can be told from the music's own lack of high notes.
 constexpr double kLowestWall = 2000.0;
-// One stretch of time shows the wall when its own drop there is at least this.
+// LAME's step in VBR and ABR modes.
+constexpr double kVariableStepLow = 15600.0;
+constexpr double kVariableStepHigh = 16500.0;
+// One stretch of time shows the wall when its own drop there is at least this; it can show it
+// when the music just below the wall is within this of its usual level there.
 constexpr double kStretchDrop = 12.0;
+constexpr double kInformative = 20.0;
 // The music reaches a frequency where its long-term level is this far above the floor.
 constexpr double kTopAboveFloor = 20.0;
 
@@ -106,9 +114,10 @@ std::vector<double> Smoothed(const std::vector<double>& values, std::size_t span
   return smoothed;
 }
 
-// The drop across a row: the mean of the band below it less that of the band above it.
+// The bands on either side of a row: below it, just above it, and the wider band above it that
+// gives the wall's depth.
 struct Sides {
-  std::size_t belowFirst, belowLast, aboveFirst, aboveLast;
+  std::size_t belowFirst, belowLast, aboveFirst, aboveLast, deepLast;
 };
 
 Sides SidesOf(const Grid& grid, std::size_t row) {
@@ -116,7 +125,8 @@ Sides SidesOf(const Grid& grid, std::size_t row) {
   const std::size_t width = grid.Rows(kSideWidth);
   const std::size_t belowLast = row > gap ? row - gap : 0;
   return {belowLast > width ? belowLast - width : 0, belowLast, std::min(grid.rows(), row + gap),
-          std::min(grid.rows(), row + gap + width)};
+          std::min(grid.rows(), row + gap + width),
+          std::min(grid.rows(), row + gap + grid.Rows(kDepthWidth))};
 }
 
 double Drop(const std::vector<double>& spectrum, const Sides& sides) {
@@ -124,9 +134,36 @@ double Drop(const std::vector<double>& spectrum, const Sides& sides) {
          Mean(spectrum, sides.aboveFirst, sides.aboveLast);
 }
 
+// The share of the stretches of music in which the drop at the row shows, among those that have
+// music just below it (within 20 dB of its long-term level there): in a stretch without that,
+// a lowpass leaves no trace.
+double ShareShowing(const Levels& levels, const std::vector<std::size_t>& audible, const Grid& grid,
+                    std::size_t row) {
+  const Sides sides = SidesOf(grid, row);
+  std::vector<double> column(levels.height);
+  std::vector<double> belows;
+  std::vector<double> drops;
+  for (const std::size_t c : audible) {
+    for (std::size_t r = 0; r < levels.height; ++r) column[r] = levels.At(c, r);
+    belows.push_back(Mean(column, sides.belowFirst, sides.belowLast));
+    drops.push_back(belows.back() - Mean(column, sides.aboveFirst, sides.deepLast));
+  }
+  const double usual = std::accumulate(belows.begin(), belows.end(), 0.0) /
+                       static_cast<double>(belows.size());
+  std::size_t counted = 0;
+  std::size_t showing = 0;
+  for (std::size_t i = 0; i < belows.size(); ++i) {
+    if (belows[i] < usual - kInformative) continue;
+    ++counted;
+    if (drops[i] >= kStretchDrop) ++showing;
+  }
+  return counted == 0 ? 0 : static_cast<double>(showing) / static_cast<double>(counted);
+}
+
 }  // namespace
 
-WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate) {
+WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
+                            bool variableRate) {
   WallMeasurement measurement;
   const std::optional<Levels> levels = ReadLevels(bitmap);
   if (!levels || sampleRate <= 0) return measurement;
@@ -141,7 +178,10 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
   std::vector<double> column(levels->height);
   for (std::size_t c = 0; c < levels->width; ++c) {
     for (std::size_t row = 0; row < levels->height; ++row) column[row] = levels->At(c, row);
-    if (Mean(column, referenceFirst, referenceLast) < kFloor + kAudibleAboveFloor) continue;
+    if (*std::max_element(column.begin() + static_cast<std::ptrdiff_t>(referenceFirst),
+                          column.begin() + static_cast<std::ptrdiff_t>(referenceLast)) < kAudible) {
+      continue;
+    }
     audible.push_back(c);
     for (std::size_t row = 0; row < levels->height; ++row) spectrum[row] += column[row];
   }
@@ -161,35 +201,43 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     }
   }
 
-  // The lowest wall: among the rows that qualify in a run, the one with the largest drop.
-  std::optional<std::size_t> wall;
+  // The walls, lowest first: in each run of rows that qualify, the deepest. The lowest that
+  // recurs is the file's; without one, the one that shows most.
+  const auto shareOf = [&](std::size_t row) { return ShareShowing(*levels, audible, grid, row); };
+  bool found = false;
+  std::size_t deepest = 0;
   double depth = 0;
+  const auto consider = [&]() {
+    const double share = shareOf(deepest);
+    if (measurement.wall < 0 || share > measurement.share) {
+      measurement.wall = static_cast<std::int32_t>(grid.Hertz(deepest));
+      measurement.depth = depth;
+      measurement.share = share;
+    }
+    found = false;
+    depth = 0;
+    return share >= kRecurringShare;
+  };
   for (std::size_t row = grid.Row(kLowestWall); row < levels->height; ++row) {
     const Sides sides = SidesOf(grid, row);
     if (sides.aboveLast <= sides.aboveFirst) break;
     const double below = Mean(spectrum, sides.belowFirst, sides.belowLast);
     const double drop = Drop(spectrum, sides);
-    const bool qualifies = drop >= kWallDrop && below - highestAbove[sides.aboveFirst] >= kStaysDown &&
+    const double deep = below - Mean(spectrum, sides.aboveFirst, sides.deepLast);
+    const double hertz = grid.Hertz(row);
+    const bool step = variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh;
+    const bool qualifies = !step && drop >= kEdgeDrop && deep >= kWallDepth &&
+                           below - highestAbove[sides.aboveLast] >= kStaysDown &&
                            below >= music - kBelowMusic;
-    if (qualifies && drop > depth) {
-      wall = row;
-      depth = drop;
-    } else if (!qualifies && wall) {
-      break;
+    if (qualifies && deep > depth) {
+      found = true;
+      deepest = row;
+      depth = deep;
+    } else if (!qualifies && found && consider()) {
+      return measurement;
     }
   }
-  if (!wall) return measurement;
-  measurement.wall = static_cast<std::int32_t>(grid.Hertz(*wall));
-  measurement.depth = depth;
-
-  // How much of the music's time shows the same drop.
-  const Sides sides = SidesOf(grid, *wall);
-  std::size_t showing = 0;
-  for (const std::size_t c : audible) {
-    for (std::size_t row = 0; row < levels->height; ++row) column[row] = levels->At(c, row);
-    if (Drop(column, sides) >= kStretchDrop) ++showing;
-  }
-  measurement.share = static_cast<double>(showing) / static_cast<double>(audible.size());
+  if (found) consider();
   return measurement;
 }
 

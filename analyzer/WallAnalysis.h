@@ -8,24 +8,32 @@ namespace kelvane {
 
 // The branch of the measurement's filter graph that renders the audio for the wall analysis: a
 // transform of 8192 points (about 5 Hz per row at 44.1 kHz) in 64 stretches of time, each
-// pixel the channels' mean level in decibels (255 levels over 120 dB), and the name under
+// pixel the channels' mean level in decibels (255 levels over 180 dB), and the name under
 // which the tool writes it in the work folder.
 inline constexpr std::string_view kWallSpectrumFilter =
-    "showspectrumpic=s=64x4096:legend=0:color=channel:saturation=0,format=gray";
+    "showspectrumpic=s=64x4096:legend=0:color=channel:saturation=0:drange=180,format=gray";
 inline constexpr std::string_view kWallSpectrumName = "5.bmp";
+
+// A wall recurs, as an encoder's lowpass does, when it shows in this share of the music that
+// could show it.
+inline constexpr double kRecurringShare = 0.5;
 
 // Where the encoder that made the audio cut its top end, as the decoded audio shows it.
 struct WallMeasurement {
   bool read = false;          // whether the picture could be read at all
   double audibleShare = 0;    // the share of the file's time that holds music
   std::int32_t top = -1;      // Hz: the highest frequency the music reaches; -1 without music
-  std::int32_t wall = -1;     // Hz: the lowest sharp drop above which the audio stays down; -1
-  double depth = 0;           // dB: the drop across the wall
-  double share = 0;           // the share of the music's time in which the wall shows
+  // Hz: the lowest sharp drop above which the audio stays down and that recurs, else the one
+  // that shows most; -1 when there is none.
+  std::int32_t wall = -1;
+  double depth = 0;  // dB: the drop across the wall
+  double share = 0;  // the share of the music's time in which the wall shows, of that which could
 };
 
 // Finds the wall in the picture that kWallSpectrumFilter rendered (an 8-bit grey BMP) of audio
-// at the sample rate.
-WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate);
+// at the sample rate. With `variableRate`, the partial step that LAME's VBR and ABR modes leave
+// near 16 kHz (where its last scalefactor band starts) is passed over.
+WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
+                            bool variableRate);
 
 }  // namespace kelvane

@@ -5,7 +5,9 @@
 
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "frontend/Mp3Collection.h"
 #include "spectrum/FolderReport.h"
+#include "spectrum/JsonReport.h"
 #include "spectrum/SingleReport.h"
 
 namespace kelvane {
@@ -35,6 +37,17 @@ Invocation CheckOf(std::function<std::int32_t(Program::RunNotes&)> run) {
           }};
 }
 
+// --json FILE... or --json FOLDER.
+Invocation JsonInvocation(std::vector<std::string> targets) {
+  if (targets.empty()) throw std::runtime_error("name the files or the folder to check: --json FILE...");
+  return CheckOf([targets = std::move(targets)](Program::RunNotes& notes) {
+    if (targets.size() == 1 && platform::IsFolder(targets[0])) {
+      return RunJsonReport(Mode::kAllFiles, CollectMp3Files(targets[0], notes.skippedEntries));
+    }
+    return RunJsonReport(Mode::kMultiFiles, targets);
+  });
+}
+
 }  // namespace
 
 Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args) {
@@ -45,6 +58,7 @@ Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args) {
               return Program::Run(args, Program::Behaviour::kVersion, notes);
             }};
   }
+  if (args[0] == "--json") return JsonInvocation({args.begin() + 1, args.end()});
   if (args.size() > 2) throw std::runtime_error("too many arguments; run it alone for its usage");
   const std::string& target = args[0];
   std::optional<std::string> second;

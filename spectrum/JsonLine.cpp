@@ -1,0 +1,138 @@
+#include "spectrum/JsonLine.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "analyzer/SecondOpinion.h"
+
+namespace kelvane {
+namespace {
+
+// The length of the UTF-8 sequence at the start of `text`, or 0 when it is not one.
+std::size_t Utf8Length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  std::uint32_t lowest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  std::uint32_t point = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    point = (point << 6) | (next & 0x3F);
+  }
+  const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+  return point < lowest || point > 0x10FFFF || surrogate ? 0 : length;
+}
+
+std::string Escaped(unsigned code) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04x", code);
+  return escape;
+}
+
+std::string Field(std::string_view name, const std::string& value) {
+  return "\"" + std::string(name) + "\":" + value;
+}
+
+std::string Number(std::int32_t value) { return std::to_string(value); }
+// A value that the check could not find is null.
+std::string Known(std::int32_t value) { return value >= 0 ? Number(value) : "null"; }
+
+std::string Decimal(double value, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+std::string_view ModeName(EncodingMode mode) {
+  switch (mode) {
+    case EncodingMode::kConstant:
+      return "cbr";
+    case EncodingMode::kVariable:
+      return "vbr";
+    case EncodingMode::kAverage:
+      return "abr";
+    case EncodingMode::kUnknown:
+      break;
+  }
+  return {};
+}
+
+std::string VerdictOf(MatchState matched) {
+  switch (matched) {
+    case MatchState::kMatched:
+      return "true";
+    case MatchState::kNotMatched:
+      return "false";
+    case MatchState::kAbsent:
+      break;
+  }
+  return "null";
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  while (!text.empty()) {
+    const auto byte = static_cast<unsigned char>(text[0]);
+    if (byte == '"' || byte == '\\') {
+      json += '\\';
+      json += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte == 0x7F) {
+      json += Escaped(byte);
+    } else if (byte < 0x80) {
+      json += static_cast<char>(byte);
+    } else if (const std::size_t length = Utf8Length(text); length > 0) {
+      json.append(text.substr(0, length));
+      text.remove_prefix(length - 1);
+    } else {
+      json += Escaped(byte);
+    }
+    text.remove_prefix(1);
+  }
+  return json + "\"";
+}
+
+std::string JsonLine(const CheckedFile& file) {
+  const SecondOpinion& opinion = file.opinion;
+  const EncoderHeader& header = opinion.header;
+  const bool measured = file.frequency >= 0;
+  const bool walled = opinion.wall.wall >= 0;
+  const std::string_view mode = ModeName(header.mode);
+  std::string line = "{" + Field("path", JsonString(file.path));
+  line += "," + Field("verdict", VerdictOf(file.matched));
+  line += "," + Field("code", Number(measured ? 0 : file.frequency));
+  line += "," + Field("cutoff_hz", measured ? Number(file.frequency) : "null");
+  line += "," + Field("estimate_kbps", Known(file.realRate));
+  line += "," + Field("declared_kbps", file.bitRate > 0 ? Number(file.bitRate) : "null");
+  line += "," + Field("sample_rate", opinion.sampleRate > 0 ? Number(opinion.sampleRate) : "null");
+  line += "," + Field("channels", header.frame ? Number(header.channels) : "null");
+  line += "," + Field("layer", header.frame ? Number(header.layer) : "null");
+  line += "," + Field("mode", mode.empty() ? "null" : JsonString(mode));
+  line += "," + Field("encoder", header.encoder.empty() ? "null" : JsonString(header.encoder));
+  line += "," + Field("preset", header.preset.empty() ? "null" : JsonString(header.preset));
+  line += "," + Field("encoder_lowpass_hz", header.lowpass > 0 ? Number(header.lowpass) : "null");
+  line += "," + Field("expected_hz", Known(opinion.assessment.expected));
+  line += "," + Field("wall_hz", walled ? Number(opinion.wall.wall) : "null");
+  line += "," + Field("wall_db", walled ? Decimal(opinion.wall.depth, 1) : "null");
+  line += "," + Field("wall_share", walled ? Decimal(opinion.wall.share, 2) : "null");
+  line += "," + Field("assessment", JsonString(AssessmentName(opinion.assessment.kind)));
+  line += "," + Field("fits_kbps", Known(opinion.assessment.fitsRate));
+  line += "," + Field("reason", JsonString(opinion.assessment.reason));
+  return line + "}";
+}
+
+}  // namespace kelvane

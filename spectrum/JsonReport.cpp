@@ -1,0 +1,40 @@
+#include "spectrum/JsonReport.h"
+
+#include <limits>
+#include <mutex>
+
+#include "analyzer/SecondOpinion.h"
+#include "frontend/BatchCheck.h"
+#include "frontend/ParallelLoop.h"
+#include "frontend/Report.h"
+#include "platform/Interrupt.h"
+#include "spectrum/JsonLine.h"
+
+namespace kelvane {
+
+std::int32_t RunJsonReport(Mode mode, const std::vector<std::string>& files) {
+  std::mutex outputLock;
+  std::uint32_t fakeCount = 0;
+  std::uint32_t failCount = 0;
+  ForEachInParallel(files.size(), SuggestedThreadCount(), [&](std::size_t item) {
+    const std::string& path = files[item];
+    std::int32_t bitRate = -1;
+    std::int32_t frequency = -1;
+    std::int32_t realRate = -1;
+    SecondOpinion opinion;
+    const MatchState matched =
+        Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, nullptr, opinion);
+    // A check cut short by an interruption has no result to report.
+    if (platform::InterruptSignal() != 0) return;
+    const std::lock_guard lock(outputLock);
+    WriteLine(JsonLine({path, bitRate, frequency, realRate, matched, opinion}));
+    if (matched == MatchState::kAbsent) ++failCount;
+    if (matched == MatchState::kNotMatched) ++fakeCount;
+  });
+  platform::ThrowIfInterrupted();
+  const auto fileCount = static_cast<std::uint32_t>(
+      std::min<std::size_t>(files.size(), std::numeric_limits<std::uint32_t>::max()));
+  return PackSuccessResult(static_cast<std::uint8_t>(mode), fileCount, fakeCount, failCount);
+}
+
+}  // namespace kelvane
