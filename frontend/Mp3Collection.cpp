@@ -27,9 +27,7 @@ std::vector<std::string> CollectMp3Files(const std::string& folder, std::size_t&
       },
       [&skipped](const std::string& path, const std::string& reason) {
         ++skipped;
-        platform::WriteStandardError("kelvane: cannot read " +
-                                     platform::ShownName(platform::Stream::kError, path) + ": " +
-                                     reason + "; skipped" + std::string(platform::kLineTerminator));
+        platform::WriteProgramMessage("cannot read " + path + ": " + reason + "; skipped");
       });
   return files;
 }
