@@ -36,6 +36,14 @@ std::string SpectrumCommand(const test::Kelvane& kelvane, const std::vector<std:
   return command + "; echo status $?";
 }
 
+// The lines of a batch without the line of its time, in order.
+std::vector<std::string> SortedReport(const std::string& output) {
+  std::vector<std::string> lines = test::Lines(output);
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("Fake: "); });
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 // The same report, the same result code and exit status as kelvane's, for every kind of file.
 class SameReportTest : public testing::TestWithParam<std::string> {};
 
@@ -160,24 +168,94 @@ TEST(SpectrumPictureFile, GoesBesideTheFileAndNeverOverAnotherFile) {
                                       "song.mp3.png", "victim"}));
 }
 
-// A named picture replaces what is there; a link there is replaced, not written through.
-TEST(SpectrumPictureFile, ANamedPictureReplacesTheFileOrLinkThere) {
+// A named picture (PICTURE.png, or any name after -o) replaces a PNG picture there; anything
+// else (an MP3 file, a text, a link) is refused before the check and left as it was.
+TEST(SpectrumPictureFile, ANamedPictureReplacesOnlyAPngPicture) {
   const test::Kelvane kelvane;
   const test::ScratchFolder folder;
-  test::WriteTextFile(folder / "old.png", "an old picture");
+  const std::string song = test::Fixture("genuine-128.mp3");
+  test::WriteTextFile(folder / "old.png", "\x89PNG\r\n\x1a\nan old picture");
+  std::filesystem::copy_file(song, folder / "other.mp3");
+  std::filesystem::copy_file(song, folder / "song.PNG");
   test::WriteTextFile(folder / "victim", "the user's own");
-  std::filesystem::create_symlink(folder / "victim", folder / "link.png");
-  for (const std::string name : {"old.png", "link.png"}) {
-    const test::RunResult result =
-        kelvane.RunSpectrum({test::Fixture("genuine-128.mp3"), folder / name});
-    EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_EQ(test::ReadPng(folder / name).problem, "") << name;
+  std::filesystem::create_symlink(folder / "old.png", folder / "link.png");
+  const std::vector<std::string> before = test::FolderEntries(folder.path());
+
+  const test::RunResult replaced = kelvane.RunSpectrum({"-o", folder / "old.png", song});
+  EXPECT_EQ(replaced.status, 0) << replaced.error;
+  EXPECT_EQ(test::ReadPng(folder / "old.png").problem, "");
+  for (const auto& [args, refusedPath] :
+       {std::pair{std::vector<std::string>{song, "-o", folder / "other.mp3"}, folder / "other.mp3"},
+        std::pair{std::vector<std::string>{song, folder / "song.PNG"}, folder / "song.PNG"},
+        std::pair{std::vector<std::string>{"-o", folder / "victim", song}, folder / "victim"},
+        std::pair{std::vector<std::string>{song, folder / "link.png"}, folder / "link.png"}}) {
+    const test::RunResult refused = kelvane.RunSpectrum(args);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(refused.error, "kelvane-spectrum: refusing to write the picture over " + refusedPath +
+                                 ": it is not a PNG picture\n");
   }
-  EXPECT_FALSE(std::filesystem::is_symlink(folder / "link.png"));
+  EXPECT_EQ(test::ReadTextFile(folder / "other.mp3"), test::ReadTextFile(song));
+  EXPECT_EQ(test::ReadTextFile(folder / "song.PNG"), test::ReadTextFile(song));
   EXPECT_EQ(test::ReadTextFile(folder / "victim"), "the user's own");
-  EXPECT_EQ(test::FolderEntries(folder.path()),
-            (std::vector<std::string>{"link.png", "old.png", "victim"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.png"));
+  EXPECT_EQ(test::FolderEntries(folder.path()), before);
 }
+
+// The mistake of naming two MP3 files as FILE PICTURE, in its three forms: each file is checked
+// as kelvane checks them, each gets its own picture beside it, and no MP3 file is touched.
+struct TwoFilesCase {
+  std::string name;
+  std::vector<std::string> files;  // in the folder, from fixtures of the same names' order
+  std::string arguments;           // the shell's words after the program, run in the folder
+  std::vector<std::string> pictures;
+};
+
+class TwoFileMistakeTest : public testing::TestWithParam<TwoFilesCase> {};
+
+TEST_P(TwoFileMistakeTest, ChecksBothAndWritesOverNeither) {
+  const TwoFilesCase& c = GetParam();
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  const std::vector<std::string> fixtures{"genuine-128.mp3", "fake-320.mp3"};
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    std::filesystem::copy_file(test::Fixture(fixtures[i]), folder / c.files[i]);
+  }
+  const auto run = [&](const std::string& program) {
+    return test::Run({"/bin/sh", "-c",
+                      "cd " + test::Quoted(folder.path()) +
+                          " && TMPDIR=" + test::Quoted(kelvane.temporary.path()) + " " +
+                          test::Quoted(program) + " " + c.arguments});
+  };
+  const test::RunResult plain = run(KELVANE_EXECUTABLE);
+  const test::RunResult drawn = run(KELVANE_SPECTRUM_EXECUTABLE);
+  EXPECT_EQ(SortedReport(drawn.output), SortedReport(plain.output));
+  EXPECT_TRUE(Contains(drawn.output, "Count: 2\n")) << drawn.output;
+  EXPECT_EQ(drawn.status, plain.status);
+  EXPECT_EQ(LastLine(drawn.error), LastLine(plain.error)) << drawn.error;
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    EXPECT_EQ(test::ReadTextFile(folder / c.files[i]),
+              test::ReadTextFile(test::Fixture(fixtures[i])))
+        << c.files[i];
+  }
+  std::vector<std::string> expected = c.files;
+  for (const std::string& picture : c.pictures) {
+    EXPECT_EQ(test::ReadPng(folder / picture).problem, "") << picture;
+    EXPECT_TRUE(Contains(drawn.error, "kelvane-spectrum: picture: " + picture + "\n"))
+        << drawn.error;
+    expected.push_back(picture);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(test::FolderEntries(folder.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TwoFileMistakeTest,
+    testing::Values(
+        TwoFilesCase{"two_names", {"a.mp3", "b.mp3"}, "a.mp3 b.mp3", {"a.mp3.png", "b.mp3.png"}},
+        TwoFilesCase{"wildcard", {"a.mp3", "b.mp3"}, "*.mp3", {"a.mp3.png", "b.mp3.png"}},
+        TwoFilesCase{"same_name_twice", {"x.mp3"}, "x.mp3 x.mp3", {"x.mp3.png", "x.mp3-2.png"}}),
+    [](const testing::TestParamInfo<TwoFilesCase>& param) { return param.param.name; });
 
 // A file in a folder that takes no new files (mounted read-only here) gets its picture in the
 // current folder.
@@ -250,18 +328,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SpectrumArgumentsTest,
     testing::Values(
         ArgumentsCase{"none", {}, 0, ""}, ArgumentsCase{"version", {"--VERSION"}, 0, ""},
-        ArgumentsCase{"three", {"a.mp3", "b.png", "c"}, 2, "kelvane-spectrum: too many arguments"},
+        ArgumentsCase{"picture_among_files",
+                      {"a.mp3", "b.png", "c.mp3"},
+                      2,
+                      "kelvane-spectrum: a picture's name goes with one file: FILE PICTURE.png"},
+        ArgumentsCase{"two_pictures",
+                      {"-o", "a.png", "b.mp3", "c.png"},
+                      2,
+                      "kelvane-spectrum: a picture's name goes with one file: FILE PICTURE.png"},
+        ArgumentsCase{"switch_alone", {"a.mp3", "-o"}, 2, "kelvane-spectrum: -o takes one"},
+        ArgumentsCase{"switch_twice",
+                      {"-o", "a.png", "-o", "b.png", "c.mp3"},
+                      2,
+                      "kelvane-spectrum: -o takes one"},
+        ArgumentsCase{"picture_for_a_folder",
+                      {"-o", "a.png", "/", "out"},
+                      2,
+                      "kelvane-spectrum: name the folder for the report"},
         ArgumentsCase{
             "folder_alone", {"/"}, 2, "kelvane-spectrum: name the folder for the report"}),
     [](const testing::TestParamInfo<ArgumentsCase>& param) { return param.param.name; });
-
-// The lines of a batch without the line of its time, in order.
-std::vector<std::string> SortedReport(const std::string& output) {
-  std::vector<std::string> lines = test::Lines(output);
-  std::erase_if(lines, [](const std::string& line) { return line.starts_with("Fake: "); });
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
 
 // A folder of genuine, fake, failing and oddly named files: the same report as kelvane's, a
 // picture and thumbnail for each file with a verdict, and a page that shows every name as text.
