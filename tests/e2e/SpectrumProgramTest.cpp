@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -441,6 +443,181 @@ TEST(SpectrumFolderReport, AFullDiskFailsTheRun) {
   EXPECT_TRUE(Contains(result.output, "song.mp3\",128,16760,128,True\n")) << result.output;
   EXPECT_TRUE(Contains(result.error, "1 of the pictures are missing in " + report.path()))
       << result.error;
+}
+
+// Every usual umask: the check works (FFmpeg's files in the work folder are the program's
+// whatever their mode), the picture and the report get what the umask leaves, and a report folder
+// made under the umask, by the program or by the user, is accepted.
+class SpectrumUmaskTest : public testing::TestWithParam<mode_t> {};
+
+TEST_P(SpectrumUmaskTest, GivesPicturesAndReportsTheUsersModes) {
+  const mode_t umask = GetParam();
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  std::filesystem::create_directory(folder / "music");
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), folder / "music/song.mp3");
+  char mask[8];
+  std::snprintf(mask, sizeof mask, "%04o", static_cast<unsigned>(umask));
+  const test::RunResult result =
+      test::Run({"/bin/sh", "-c",
+                 "cd " + test::Quoted(folder.path()) + " && umask " + mask + " && " +
+                     SpectrumCommand(kelvane, {"music/song.mp3"}) + " && " +
+                     SpectrumCommand(kelvane, {"music", "new"}) + " && mkdir existing && " +
+                     SpectrumCommand(kelvane, {"music", "existing"})});
+  std::vector<std::string> statuses;
+  for (const std::string& line : test::Lines(result.output)) {
+    if (line.starts_with("status ")) statuses.push_back(line);
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"status 0", "status 0", "status 0"}))
+      << result.output << result.error;
+  const auto mode = [&](const std::string& name) {
+    struct stat status {};
+    EXPECT_EQ(::stat((folder / name).c_str(), &status), 0) << name;
+    return status.st_mode & 0777;
+  };
+  EXPECT_EQ(mode("music/song.mp3.png"), 0666 & ~umask);
+  EXPECT_EQ(mode("new"), 0777 & ~umask);
+  EXPECT_EQ(mode("new/index.html"), 0666 & ~umask);
+  EXPECT_EQ(mode("new/00001-song.png"), 0666 & ~umask);
+  EXPECT_EQ(mode("existing/index.html"), 0666 & ~umask);
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, SpectrumUmaskTest, testing::Values(002, 022, 027, 077),
+                         [](const testing::TestParamInfo<mode_t>& param) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "umask_%04o",
+                                         static_cast<unsigned>(param.param));
+                           return std::string(name);
+                         });
+
+// Another user who may change the report folder's parent swaps the folder, while 20 reports
+// are written, for one of their own or for a link to the victim's web folder: every write lands
+// in the folder that the program made or opened, and none in theirs or through the link.
+TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectAWrite) {
+  if (!test::CanUsePrivateMounts() || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root, mount namespaces and setpriv";
+  }
+  const test::Kelvane kelvane;
+  const test::ScratchFolder scratch;
+  const std::string root = scratch.path().substr(0, scratch.path().size() - 1);
+  const std::string swapper =
+      "i=0; while :; do i=$((i+1)); for n in $(seq 20); do "
+      "mv parent/out-$n parent/moved-$i-$n 2>/dev/null; "
+      "if [ $((i % 2)) = 0 ]; then ln -s " +
+      root +
+      "/web parent/out-$n; "
+      "else mkdir parent/out-$n; fi 2>/dev/null; done; done";
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
+      " && mkdir music web parent && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
+      " music/song.mp3 && echo 'the victim page' > web/index.html && chown 65534:65534 parent && "
+      "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
+      swapper + "' & swapper=$!; for n in $(seq 20); do " +
+      SpectrumCommand(kelvane, {root + "/music", root + "/parent/out-$n"}) +
+      "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; "
+      "cat web/index.html; ls web; "
+      // Whatever the program wrote is root's; none of it may be in a folder of the other user.
+      "for d in parent/*/; do [ \"$(stat -c %u \"$d\")\" = 65534 ] && "
+      "find \"$d\" -mindepth 1 -user 0 -printf 'landed in %p\\n'; done; "
+      "find parent -mindepth 2 -name index.html -user 0 | wc -l | sed 's/^/pages /')");
+  const std::vector<std::string> lines = test::Lines(result.output);
+  ASSERT_GE(lines.size(), 3U) << result.output << result.error;
+  EXPECT_EQ(lines[0], "the victim page");
+  EXPECT_EQ(lines[1], "index.html");
+  EXPECT_TRUE(lines.back().starts_with("pages ")) << result.output;
+  EXPECT_EQ(lines.size(), 3U) << result.output;  // no "landed in" line
+}
+
+// A name as long as a folder takes (83 three-byte characters and ".mp3", 253 bytes) gets its
+// picture under a shortened name; with every numbered name beside the file taken, the picture
+// goes to the current folder; and where none can be written the run says so and still ends with
+// its result code.
+TEST(SpectrumPictureFile, LongAndTakenNamesStillGetAPictureOrSayWhy) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder here;
+  std::string characters;
+  for (int i = 0; i < 83; ++i) characters += "\xE9\x9F\xB3";
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / (characters + ".mp3"));
+  const test::RunResult longName = kelvane.RunSpectrum({music / (characters + ".mp3")});
+  EXPECT_EQ(longName.status, 0) << longName.error;
+  EXPECT_TRUE(Contains(longName.error, "picture: " + music / (characters + ".m.png") + "\n"))
+      << longName.error;
+  EXPECT_EQ(test::ReadPng(music / (characters + ".m.png")).problem, "");
+
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  test::WriteTextFile(music / "song.mp3.png", "taken");
+  for (int number = 2; number <= 1000; ++number) {
+    test::WriteTextFile(music / ("song.mp3-" + std::to_string(number) + ".png"), "taken");
+  }
+  const test::RunResult elsewhere =
+      kelvane.RunSpectrum({music / "song.mp3"}, {.folder = here.path()});
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.error;
+  EXPECT_TRUE(Contains(elsewhere.error, "picture: song.mp3.png\n")) << elsewhere.error;
+  EXPECT_EQ(test::ReadPng(here / "song.mp3.png").problem, "");
+
+  const test::RunResult plain = kelvane.Run({"song.mp3"}, {.folder = music.path()});
+  const test::RunResult nowhere = kelvane.RunSpectrum({"song.mp3"}, {.folder = music.path()});
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_EQ(nowhere.output, plain.output);
+  EXPECT_TRUE(Contains(nowhere.error,
+                       "kelvane-spectrum: no picture of song.mp3: neither its "
+                       "folder nor the current folder takes one more picture\n"))
+      << nowhere.error;
+  EXPECT_EQ(LastLine(nowhere.error), LastLine(plain.error));
+  EXPECT_EQ(test::FolderEntries(music.path()).size(), 1003U);
+}
+
+// On a terminal the messages show a name's control characters as escapes, as the report does,
+// and name kelvane-spectrum as the program.
+TEST(SpectrumMessages, ANameCannotDriveTheTerminal) {
+  if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs script for a terminal";
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  const std::string command = "'" + std::string(KELVANE_SPECTRUM_EXECUTABLE) +
+                              "' \"$(printf '\\033]0;owned\\a.mp3')\" 2>&1 | cat; '" +
+                              std::string(KELVANE_SPECTRUM_EXECUTABLE) +
+                              "' \"$(printf '\\033]0;owned\\a.mp3')\"";
+  const test::RunResult result =
+      test::Run({"/usr/bin/script", "-q", "-e", "-c", command, "/dev/null"},
+                {.environment = {"TMPDIR=" + kelvane.temporary.path()}, .folder = folder.path()});
+  // Into a pipe the exact bytes; on the terminal the escapes.
+  EXPECT_TRUE(Contains(result.output,
+                       "kelvane-spectrum: no verdict for \x1b]0;owned\a.mp3: the file was not "
+                       "found"))
+      << result.output;
+  EXPECT_TRUE(Contains(result.output,
+                       "kelvane-spectrum: no verdict for \\033]0;owned\\a.mp3: the file was not "
+                       "found"))
+      << result.output;
+  const std::string onTerminal = result.output.substr(result.output.rfind("Path,"));
+  EXPECT_EQ(onTerminal.find('\x1b'), std::string::npos) << onTerminal;
+}
+
+// A part of a folder that cannot be read is named by kelvane-spectrum, as its own message.
+TEST(SpectrumMessages, ASkippedFolderIsNamedByTheProgramItself) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder reports;
+  std::filesystem::create_directories(music / "locked");
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  ::chmod((music / "locked").c_str(), 0700);
+  ::chown(kelvane.temporary.path().c_str(), 65534, 65534);
+  ::chown(reports.path().c_str(), 65534, 65534);
+  const std::string root = music.path().substr(0, music.path().size() - 1);
+  const test::RunResult result =
+      test::Run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                 KELVANE_SPECTRUM_EXECUTABLE, root, reports / "out"},
+                {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(Contains(result.error, "kelvane-spectrum: cannot read " + root +
+                                         "/locked: Permission denied; skipped\n"))
+      << result.error;
+  EXPECT_EQ(result.error.find("kelvane: "), std::string::npos) << result.error;
 }
 
 }  // namespace
