@@ -15,6 +15,11 @@ namespace {
 
 constexpr std::string_view kPngStart = "\x89PNG\r\n\x1a\n";
 const std::string kCjk = "\xE9\x9F\xB3";  // 音, three bytes in UTF-8
+#ifdef _WIN32
+constexpr bool kWithoutLinks = true;
+#else
+constexpr bool kWithoutLinks = false;
+#endif
 
 std::string Repeated(const std::string& text, std::size_t times) {
   std::string repeated;
@@ -121,6 +126,14 @@ TEST(WritePictureBesideFile, GoesToTheHeldFolderWhateverBecomesOfItsPath) {
   const std::string song = scratch / "music/song.mp3";
   const std::optional<platform::HeldFolder> folder = OpenFolderOfFile(song);
   ASSERT_TRUE(folder.has_value());
+#ifdef _WIN32
+  // Held without FILE_SHARE_DELETE: nobody can move the folder away while it is held.
+  std::error_code refused;
+  std::filesystem::rename(scratch / "music", scratch / "moved", refused);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(WritePictureBesideFile(folder, song, "picture"), song + ".png");
+  return;
+#endif
   std::filesystem::rename(scratch / "music", scratch / "moved");
   std::filesystem::create_directory(scratch / "elsewhere");
   std::filesystem::create_directory_symlink(scratch / "elsewhere", scratch / "music");
@@ -130,6 +143,7 @@ TEST(WritePictureBesideFile, GoesToTheHeldFolderWhateverBecomesOfItsPath) {
 }
 
 TEST(WritePictureBesideFile, NeverFollowsALinkAsTheFilesFolder) {
+  if (kWithoutLinks) GTEST_SKIP() << "symbolic links are not made under Wine";
   const test::ScratchFolder scratch;
   const test::ScratchFolder here;
   const InFolder inHere(here.path());
@@ -155,6 +169,9 @@ class NamedPictureTest : public testing::TestWithParam<NamedCase> {};
 TEST_P(NamedPictureTest, ReplacesOnlyAPngPicture) {
   const test::ScratchFolder scratch;
   const std::string path = scratch / "picture.png";
+  if (GetParam().test.starts_with("link") && kWithoutLinks) {
+    GTEST_SKIP() << "symbolic links are not made under Wine";
+  }
   GetParam().place(path);
   const auto before = test::FolderEntries(scratch.path());
   if (!GetParam().replaced) {
