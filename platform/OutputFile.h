@@ -20,8 +20,9 @@ namespace kelvane::platform {
 // Throws std::runtime_error for a link, std::system_error otherwise.
 HeldFolder OpenOutputFolder(const std::string& path);
 
-// The folder made at the path (its parent must exist) and held, `made` true; or the folder found
-// there, held as OpenOutputFolder holds it, `made` false. Throws as OpenOutputFolder does.
+// The folder made at the path (its parent must exist) and held, `made` true: the user's own, with
+// the permissions the umask gives; or the folder found there, held as OpenOutputFolder holds it,
+// `made` false. Throws as OpenOutputFolder does.
 HeldFolder MakeOutputFolder(const std::string& path, bool& made);
 
 // Why another user could change what the program writes into the folder (it is theirs, or

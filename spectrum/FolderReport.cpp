@@ -25,11 +25,14 @@ constexpr std::string_view kPageName = "index.html";
 platform::HeldFolder PrepareReportFolder(const std::string& reportFolder) {
   bool made = false;
   platform::HeldFolder folder = platform::MakeOutputFolder(reportFolder, made);
-  // A page in a folder that another user may change could be changed after it was written.
-  if (const std::optional<std::string> reason = platform::SharedFolderReason(folder)) {
+  // A page in a folder that another user may change could be changed after it was written; a
+  // folder made now has what the user's umask gives.
+  if (const std::optional<std::string> reason =
+          made ? std::nullopt : platform::SharedFolderReason(folder)) {
     throw std::runtime_error("refusing to write the report into " + reportFolder + ": " + *reason);
   }
-  if (!made && !platform::FolderEntryNames(folder).empty()) {
+  // Even one just made, should another user have put a folder of the user's there instead.
+  if (!platform::FolderEntryNames(folder).empty()) {
     throw std::runtime_error("the report folder " + reportFolder +
                              " is not empty; name a new or an empty folder");
   }

@@ -1,15 +1,13 @@
 #include "platform/OutputFile.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -54,24 +52,46 @@ HeldFolder OpenHeld(const std::string& path) {
   return HeldFolder(ShownFolder(path), folder);
 }
 
-// Whether the group is the user's private group: named after the user, and nobody else in it.
+// The fields of each line of a colon-separated account file (/etc/passwd, /etc/group).
+std::vector<std::vector<std::string>> AccountEntries(const char* path) {
+  std::vector<std::vector<std::string>> entries;
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) {
+    std::vector<std::string> fields;
+    std::istringstream stream(line);
+    for (std::string field; std::getline(stream, field, ':');) fields.push_back(field);
+    entries.push_back(std::move(fields));
+  }
+  return entries;
+}
+
+// Whether the group is the user's private group: named after the user, nobody else in it, and no
+// other account's own group. Read from the files themselves (a static program cannot load the
+// system's other account sources); a user or group found only elsewhere has no private group.
 bool IsPrivateGroup(gid_t group) {
-  std::array<char, 16384> userBuffer{};
-  std::array<char, 65536> groupBuffer{};
-  struct passwd user {};
-  struct group found {};
-  struct passwd* userResult = nullptr;
-  struct group* groupResult = nullptr;
-  if (::getpwuid_r(::geteuid(), &user, userBuffer.data(), userBuffer.size(), &userResult) != 0 ||
-      userResult == nullptr || user.pw_gid != group ||
-      ::getgrgid_r(group, &found, groupBuffer.data(), groupBuffer.size(), &groupResult) != 0 ||
-      groupResult == nullptr || std::strcmp(found.gr_name, user.pw_name) != 0) {
-    return false;
+  const std::string uid = std::to_string(::geteuid());
+  const std::string gid = std::to_string(group);
+  std::string userName;
+  for (const std::vector<std::string>& account : AccountEntries("/etc/passwd")) {
+    if (account.size() < 4) continue;
+    if (account[2] == uid) {
+      if (account[3] != gid) return false;
+      userName = account[0];
+    } else if (account[3] == gid) {
+      return false;
+    }
   }
-  for (char** member = found.gr_mem; *member != nullptr; ++member) {
-    if (std::strcmp(*member, user.pw_name) != 0) return false;
+  if (userName.empty()) return false;
+  for (const std::vector<std::string>& entry : AccountEntries("/etc/group")) {
+    if (entry.size() < 3 || entry[2] != gid) continue;
+    if (entry[0] != userName) return false;
+    std::istringstream members(entry.size() > 3 ? entry[3] : std::string());
+    for (std::string member; std::getline(members, member, ',');) {
+      if (member != userName) return false;
+    }
+    return true;
   }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -81,7 +101,13 @@ HeldFolder OpenOutputFolder(const std::string& path) { return OpenHeld(path); }
 HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
   made = ::mkdir(OpenedPath(path).c_str(), 0777) == 0;
   if (!made && errno != EEXIST) ThrowErrno(errno, "cannot make the folder " + path);
-  return OpenHeld(path);
+  HeldFolder folder = OpenHeld(path);
+  // What was opened may not be what was made, if another user swapped it in between.
+  struct stat status {};
+  if (made && (::fstat(folder.handle(), &status) != 0 || status.st_uid != ::geteuid())) {
+    throw std::runtime_error("cannot use the folder " + path + ": it is owned by another user");
+  }
+  return folder;
 }
 
 std::optional<std::string> SharedFolderReason(const HeldFolder& folder) {

@@ -491,6 +491,41 @@ INSTANTIATE_TEST_SUITE_P(Umasks, SpectrumUmaskTest, testing::Values(002, 022, 02
                            return std::string(name);
                          });
 
+// A user whose group is shared (users), under umask 002: the report folder the program makes
+// (0775) is accepted, since it has what the user asked for; one found with the same permissions
+// is refused, since the group's other members could change the page.
+TEST(SpectrumFolderReport, AcceptsTheFolderItMakesUnderASharedGroupsUmask) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder reports;
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  ASSERT_EQ(::chown(kelvane.temporary.path().c_str(), 60001, 100), 0);
+  ASSERT_EQ(::chown(reports.path().c_str(), 60001, 100), 0);
+  const std::string asUser = "umask 002 && TMPDIR=" + test::Quoted(kelvane.temporary.path()) +
+                             " /usr/bin/setpriv --reuid=60001 --regid=100 --clear-groups " +
+                             test::Quoted(KELVANE_SPECTRUM_EXECUTABLE) + " " +
+                             test::Quoted(music.path()) + " ";
+  const test::RunResult result =
+      test::Run({"/bin/sh", "-c",
+                 asUser + test::Quoted(reports / "new") + "; echo status $?; mkdir " +
+                     test::Quoted(reports / "existing") + " && chown 60001:100 " +
+                     test::Quoted(reports / "existing") + " && " + asUser +
+                     test::Quoted(reports / "existing") + "; echo status $?"});
+  std::vector<std::string> statuses;
+  for (const std::string& line : test::Lines(result.output)) {
+    if (line.starts_with("status ")) statuses.push_back(line);
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"status 0", "status 2"})) << result.error;
+  EXPECT_TRUE(Contains(result.error, "kelvane-spectrum: refusing to write the report into " +
+                                         reports / "existing" + ": other users can write to it\n"))
+      << result.error;
+  EXPECT_EQ(test::ReadPng(reports / "new/00001-song.png").problem, "");
+  EXPECT_TRUE(test::FolderEntries(reports / "existing").empty());
+}
+
 // Another user who may change the report folder's parent swaps the folder, while 20 reports
 // are written, for one of their own or for a link to the victim's web folder: every write lands
 // in the folder that the program made or opened, and none in theirs or through the link.
