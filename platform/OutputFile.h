@@ -28,8 +28,8 @@ HeldFolder MakeOutputFolder(const std::string& path, bool& made);
 // Why another user could change what the program writes into the folder (it is theirs, or
 // others may write to it); nothing when only the user can. Write permission for the folder's
 // group is the user's alone when that group is the user's private group (named after the user,
-// with no other member), as many systems give every user. Windows: nothing (its folders' access
-// lists are not examined).
+// with no other member, and no other account's own group), as many systems give every user.
+// Windows: nothing (its folders' access lists are not examined).
 std::optional<std::string> SharedFolderReason(const HeldFolder& folder);
 
 // The names in the folder, without "." and "..". Throws std::system_error.
