@@ -44,12 +44,7 @@ std::runtime_error NotAPicture(const std::string& path) {
 }  // namespace
 
 bool IsPictureName(const std::string& argument) {
-  if (argument.size() < kPictureEnding.size()) return false;
-  const std::size_t start = argument.size() - kPictureEnding.size();
-  for (std::size_t i = 0; i < kPictureEnding.size(); ++i) {
-    if (AsciiLower(argument[start + i]) != kPictureEnding[i]) return false;
-  }
-  return true;
+  return EndsWithIgnoringCase(argument, kPictureEnding);
 }
 
 std::string PictureName(const std::string& fileName, int number) {
