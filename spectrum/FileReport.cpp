@@ -14,14 +14,21 @@
 namespace kelvane {
 namespace {
 
-// After the check of a file: says why it gave no verdict, writes its picture with `write` (which
-// returns where it went) and says where. Returns the shortfall, if any: a verdict without its
-// picture (a check that failed may have none).
-std::string FinishFile(const std::string& file, MatchState matched, std::int32_t failure,
+// What is said of a checked file: its messages, and a shortfall of the run (said at its end).
+struct FileOutcome {
+  std::vector<std::string> messages;
+  std::string shortfall;
+};
+
+// After the check of a file: why it gave no verdict, and its picture written with `write` (which
+// returns where it went) and where it went. A verdict without its picture is a shortfall; a check
+// that failed may have none.
+FileOutcome FinishFile(const std::string& file, MatchState matched, std::int32_t failure,
                        const ReadablePictures& pictures,
                        const std::function<std::string(const std::string& png)>& write) {
+  FileOutcome outcome;
   if (matched == MatchState::kAbsent) {
-    platform::WriteProgramMessage("no verdict for " + file + ": " + CheckFailureReason(failure));
+    outcome.messages.push_back("no verdict for " + file + ": " + CheckFailureReason(failure));
   }
   std::string missing;
   if (pictures.picture.empty()) {
@@ -29,15 +36,23 @@ std::string FinishFile(const std::string& file, MatchState matched, std::int32_t
               (pictures.failure.empty() ? "the check ended before FFmpeg ran" : pictures.failure);
   } else {
     try {
-      platform::WriteProgramMessage("picture: " + write(pictures.picture));
-      return {};
+      outcome.messages.push_back("picture: " + write(pictures.picture));
+      return outcome;
     } catch (const std::exception& problem) {
       missing = problem.what();
     }
   }
-  if (matched != MatchState::kAbsent) return missing;
-  platform::WriteProgramMessage(missing);
-  return {};
+  if (matched == MatchState::kAbsent) {
+    outcome.messages.push_back(std::move(missing));
+  } else {
+    outcome.shortfall = std::move(missing);
+  }
+  return outcome;
+}
+
+void Say(FileOutcome& outcome, Program::RunNotes& notes) {
+  for (const std::string& message : outcome.messages) platform::WriteProgramMessage(message);
+  if (!outcome.shortfall.empty()) notes.shortfalls.push_back(std::move(outcome.shortfall));
 }
 
 std::function<std::string(const std::string&)> BesideFile(const std::string& file) {
@@ -71,14 +86,14 @@ std::int32_t RunSingleReport(const std::string& file, const std::optional<std::s
   // A check without a verdict gives its error code as the result code; a verdict's word is
   // never negative.
   const std::int32_t failure = result < 0 ? result : 0;
-  if (std::string missing = FinishFile(file, matched, failure, pictures, write); !missing.empty()) {
-    notes.shortfalls.push_back(std::move(missing));
-  }
+  FileOutcome outcome = FinishFile(file, matched, failure, pictures, write);
+  Say(outcome, notes);
   return result;
 }
 
 std::int32_t RunFilesReport(const std::vector<std::string>& files, Program::RunNotes& notes) {
-  std::vector<std::string> missing(files.size());
+  // Said after the batch, file by file, rather than across its progress line.
+  std::vector<FileOutcome> outcomes(files.size());
   const std::int32_t result =
       RunBatchCheck(Mode::kMultiFiles, files, Program::OutputLock,
                     [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
@@ -87,13 +102,11 @@ std::int32_t RunFilesReport(const std::vector<std::string>& files, Program::RunN
                       ReadablePictures pictures;
                       const MatchState matched =
                           Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, pictures);
-                      missing[item] = FinishFile(
+                      outcomes[item] = FinishFile(
                           path, matched, CheckFailureCode(frequency, realRate), pictures, write);
                       return matched;
                     });
-  for (std::string& shortfall : missing) {
-    if (!shortfall.empty()) notes.shortfalls.push_back(std::move(shortfall));
-  }
+  for (FileOutcome& outcome : outcomes) Say(outcome, notes);
   return result;
 }
 
