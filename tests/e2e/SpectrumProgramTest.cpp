@@ -564,6 +564,35 @@ TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectAWrite) {
   EXPECT_EQ(lines.size(), 3U) << result.output;  // no "landed in" line
 }
 
+// The owner of a file's folder swaps the folder, while the file is checked 20 times, for a link
+// to the victim's folder: the picture goes to the folder opened before the check (or, when that
+// was the link, the current folder), never through the link.
+TEST(SpectrumPictureFile, AFolderSwappedDuringTheCheckCannotRedirectThePicture) {
+  if (!test::CanUsePrivateMounts() || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root, mount namespaces and setpriv";
+  }
+  const test::Kelvane kelvane;
+  const test::ScratchFolder scratch;
+  const std::string root = scratch.path().substr(0, scratch.path().size() - 1);
+  const std::string swapper =
+      "while :; do mv parent/music parent/real 2>/dev/null; ln -s " + root +
+      "/victim parent/music; rm parent/music; mv parent/real parent/music; done";
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
+      " && mkdir -p parent/music victim here && cp " +
+      test::Quoted(test::Fixture("genuine-128.mp3")) +
+      " parent/music/song.mp3 && chown -R 65534:65534 parent && "
+      "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
+      swapper + "' & swapper=$!; cd here && for n in $(seq 20); do " +
+      SpectrumCommand(kelvane, {root + "/parent/music/song.mp3"}) +
+      "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; cd ..; "
+      "ls victim | sed 's/^/in the victim folder: /'; "
+      "ls parent/music parent/real here 2>/dev/null | grep -c 'song.mp3.*png' | "
+      "sed 's/^/pictures /')");
+  EXPECT_TRUE(result.output.starts_with("pictures ")) << result.output << result.error;
+  EXPECT_EQ(test::Lines(result.output).size(), 1U) << result.output;
+}
+
 // A name as long as a folder takes (83 three-byte characters and ".mp3", 253 bytes) gets its
 // picture under a shortened name; with every numbered name beside the file taken, the picture
 // goes to the current folder; and where none can be written the run says so and still ends with
