@@ -5,8 +5,9 @@
 
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "spectrum/FileReport.h"
 #include "spectrum/FolderReport.h"
-#include "spectrum/SingleReport.h"
+#include "spectrum/PictureFile.h"
 
 namespace kelvane {
 
@@ -14,11 +15,16 @@ const std::string_view kSpectrumUsageText =
     "Usage:\n"
     "  kelvane-spectrum FILE [PICTURE.png]  check one MP3 file as kelvane does and write its\n"
     "                                       spectrum picture (default: FILE.png beside it)\n"
+    "  kelvane-spectrum -o PICTURE FILE     the same, the picture's name given with -o\n"
+    "  kelvane-spectrum FILE FILE ...       check the files as kelvane does, each one's picture\n"
+    "                                       beside it\n"
     "  kelvane-spectrum FOLDER OUTDIR       check every MP3 file below FOLDER and write each\n"
     "                                       one's picture and the page OUTDIR/index.html\n"
     "  kelvane-spectrum --version           show the versions of Kelvane and its FFmpeg\n";
 
 namespace {
+
+constexpr std::string_view kPictureSwitch = "-o";
 
 Invocation Usage() {
   return {.checksFiles = false, .run = [](Program::RunNotes&) {
@@ -45,17 +51,45 @@ Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args) {
               return Program::Run(args, Program::Behaviour::kVersion, notes);
             }};
   }
-  if (args.size() > 2) throw std::runtime_error("too many arguments; run it alone for its usage");
-  const std::string& target = args[0];
-  std::optional<std::string> second;
-  if (args.size() == 2) second = args[1];
+  std::optional<std::string> picture;
+  std::vector<std::string> named;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != kPictureSwitch) {
+      named.push_back(args[i]);
+      continue;
+    }
+    if (picture || i + 1 == args.size()) {
+      throw std::runtime_error("-o takes one picture's name: -o PICTURE FILE");
+    }
+    picture = args[++i];
+  }
+  if (named.empty()) throw std::runtime_error("name the file to check: -o PICTURE FILE");
+  const std::string target = named[0];
   if (platform::IsFolder(target)) {
-    if (!second) throw std::runtime_error("name the folder for the report: FOLDER OUTDIR");
-    return CheckOf([target, reportFolder = *second](Program::RunNotes& notes) {
+    if (picture || named.size() != 2) {
+      throw std::runtime_error("name the folder for the report: FOLDER OUTDIR");
+    }
+    return CheckOf([target, reportFolder = named[1]](Program::RunNotes& notes) {
       return RunFolderReport(target, reportFolder, notes);
     });
   }
-  return CheckOf([target, second](Program::RunNotes&) { return RunSingleReport(target, second); });
+  // Only a name that says it is a picture is taken for one: a second MP3 file is checked, never
+  // written over.
+  if (!picture && named.size() == 2 && IsPictureName(named[1])) {
+    picture = named[1];
+    named.pop_back();
+  }
+  const std::string_view oneFile = "a picture's name goes with one file: FILE PICTURE.png";
+  if (picture && named.size() > 1) throw std::runtime_error(std::string(oneFile));
+  if (named.size() == 1) {
+    return CheckOf([target, picture](Program::RunNotes& notes) {
+      return RunSingleReport(target, picture, notes);
+    });
+  }
+  for (const std::string& file : named) {
+    if (IsPictureName(file)) throw std::runtime_error(std::string(oneFile));
+  }
+  return CheckOf([named](Program::RunNotes& notes) { return RunFilesReport(named, notes); });
 }
 
 }  // namespace kelvane
