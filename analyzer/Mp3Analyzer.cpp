@@ -34,7 +34,7 @@ std::unique_ptr<const AnalyzerState> Initialize() {
   platform::RemoveAbandonedWorkFolders(temporary, IsWorkFolderName);
   if (const std::optional<std::string> shortfall = platform::ConfinementShortfall();
       shortfall && tool.confined) {
-    platform::WriteStandardError("kelvane: " + *shortfall + std::string(platform::kLineTerminator));
+    platform::WriteProgramMessage(*shortfall);
   }
   return std::make_unique<const AnalyzerState>(std::move(temporary), std::move(tool));
 }

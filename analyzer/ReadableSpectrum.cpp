@@ -61,7 +61,7 @@ std::vector<std::string> DrawingArguments(const platform::HeldFolder& workFolder
 
 std::string ReadOwnPicture(const platform::HeldFolder& workFolder, std::string_view name) {
   const std::optional<platform::HeldFile> file =
-      platform::OpenOwnFile(workFolder, std::string(name));
+      platform::OpenOwnFile(workFolder, std::string(name), platform::OwnFilePlace::kWorkFolder);
   return file ? file->ReadAll() : std::string();
 }
 

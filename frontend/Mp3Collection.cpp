@@ -7,15 +7,7 @@
 
 namespace kelvane {
 
-bool HasMp3Extension(const std::string& name) {
-  constexpr std::string_view kExtension = ".mp3";
-  if (name.size() < kExtension.size()) return false;
-  const std::size_t start = name.size() - kExtension.size();
-  for (std::size_t i = 0; i < kExtension.size(); ++i) {
-    if (AsciiLower(name[start + i]) != kExtension[i]) return false;
-  }
-  return true;
-}
+bool HasMp3Extension(const std::string& name) { return EndsWithIgnoringCase(name, ".mp3"); }
 
 std::vector<std::string> CollectMp3Files(const std::string& folder, std::size_t& skipped) {
   std::vector<std::string> files;
@@ -27,9 +19,7 @@ std::vector<std::string> CollectMp3Files(const std::string& folder, std::size_t&
       },
       [&skipped](const std::string& path, const std::string& reason) {
         ++skipped;
-        platform::WriteStandardError("kelvane: cannot read " +
-                                     platform::ShownName(platform::Stream::kError, path) + ": " +
-                                     reason + "; skipped" + std::string(platform::kLineTerminator));
+        platform::WriteProgramMessage("cannot read " + path + ": " + reason + "; skipped");
       });
   return files;
 }

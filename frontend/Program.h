@@ -20,9 +20,10 @@ class Program {
   enum class Behaviour { kUsage, kVersion, kSingleFile, kFolder, kMultipleFiles };
 
   // What a run met besides its result code, for the exit status: parts of a folder it could not
-  // read and skipped.
+  // read and skipped, and what else it could not do (each said at the end of the run).
   struct RunNotes {
     std::size_t skippedEntries = 0;
+    std::vector<std::string> shortfalls;
   };
 
   // Runs the program with its arguments (without the program's own name) and returns the

@@ -13,26 +13,23 @@ namespace {
 
 constexpr int kFailureStatus = 2;
 
-// A report that did not reach standard output, or a folder walked only in part, is no success,
-// whatever the checks found.
-bool RunWasIncomplete(std::string_view programName, const Program::RunNotes& notes) {
+// A report that did not reach standard output, a folder walked only in part, or a run that could
+// not do all it should have, is no success, whatever the checks found.
+bool RunWasIncomplete(const Program::RunNotes& notes) {
+  for (const std::string& shortfall : notes.shortfalls) platform::WriteProgramMessage(shortfall);
   if (const std::optional<std::string> reason = platform::LostOutputReason()) {
-    WriteProgramMessage(programName,
-                        "the output could not be written (" + *reason + "); it is incomplete");
+    platform::WriteProgramMessage("the output could not be written (" + *reason +
+                                  "); it is incomplete");
     return true;
   }
-  return notes.skippedEntries > 0;
+  return notes.skippedEntries > 0 || !notes.shortfalls.empty();
 }
 
 }  // namespace
 
-void WriteProgramMessage(std::string_view programName, std::string_view message) {
-  platform::WriteStandardError(std::string(programName) + ": " + std::string(message) +
-                               std::string(platform::kLineTerminator));
-}
-
 int RunProgramMain(int argc, char** argv, std::string_view programName,
                    const std::function<Invocation(const std::vector<std::string>&)>& choose) {
+  platform::NameProgramInMessages(programName);
   const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
   const platform::InterruptWatch interruptWatch;
   try {
@@ -41,7 +38,7 @@ int RunProgramMain(int argc, char** argv, std::string_view programName,
     const std::int32_t resultCode = invocation.run(notes);
     // A closed standard output ends every behaviour alike, as the signal it stands for would.
     platform::ThrowIfInterrupted();
-    const bool incomplete = RunWasIncomplete(programName, notes);
+    const bool incomplete = RunWasIncomplete(notes);
     if (platform::kExitValueHoldsWholeWord) return resultCode;
     if (invocation.checksFiles) {
       platform::WriteStandardError(ResultCodeLine(resultCode) +
@@ -52,7 +49,7 @@ int RunProgramMain(int argc, char** argv, std::string_view programName,
   } catch (const platform::Interrupted& interruption) {
     return 128 + interruption.signal;
   } catch (const std::exception& failure) {
-    WriteProgramMessage(programName, failure.what());
+    platform::WriteProgramMessage(failure.what());
     return kFailureStatus;
   }
 }

@@ -15,6 +15,7 @@ constexpr int kClosedOutputSignal = 13;
 
 std::mutex writeMutex;
 std::optional<std::string> lostOutputReason;  // guarded by writeMutex
+std::string programName = "kelvane";          // set before any thread starts
 
 WriteOutcome WriteWhole(Stream stream, std::string_view text) {
   std::lock_guard lock(writeMutex);
@@ -41,6 +42,13 @@ std::optional<std::string> LostOutputReason() {
 }
 
 void WriteStandardError(std::string_view text) { WriteWhole(Stream::kError, text); }
+
+void NameProgramInMessages(std::string_view name) { programName = name; }
+
+void WriteProgramMessage(std::string_view message) {
+  WriteStandardError(programName + ": " + ShownName(Stream::kError, message) +
+                     std::string(kLineTerminator));
+}
 
 std::string EscapeControlCharacters(std::string_view name) {
   static constexpr std::string_view kNamed = "abtnvfr";  // \a (7) to \r (13)

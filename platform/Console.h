@@ -27,6 +27,14 @@ std::optional<std::string> LostOutputReason();
 // Writes the text to standard error at once; failures are ignored.
 void WriteStandardError(std::string_view text);
 
+// The name that the program's messages begin with, given once at its start.
+void NameProgramInMessages(std::string_view name);
+
+// Writes "<program>: <message>" as one line on standard error, the message's control characters
+// escaped when it goes to a terminal (see ShownName): every message of the programs goes through
+// here, so that no name in one can drive the terminal.
+void WriteProgramMessage(std::string_view message);
+
 enum class Stream { kOutput, kError };
 bool IsTerminal(Stream stream);
 

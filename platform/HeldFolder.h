@@ -87,8 +87,12 @@ class HeldFile {
 };
 
 // The file `name` in the folder, checked as OpenPrivateFolder checks folders (a regular file);
-// nothing when there is none. Throws UnsafeEntry, or std::system_error when it cannot be read.
-std::optional<HeldFile> OpenOwnFile(const HeldFolder& folder, const std::string& name);
+// nothing when there is none. In a work folder (CreateWorkFolder), which only the user can enter,
+// the file's own permissions do not matter and are not checked. Throws UnsafeEntry, or
+// std::system_error when it cannot be read.
+enum class OwnFilePlace { kKeptFolder, kWorkFolder };
+std::optional<HeldFile> OpenOwnFile(const HeldFolder& folder, const std::string& name,
+                                    OwnFilePlace place = OwnFilePlace::kKeptFolder);
 
 // Writes the bytes under a temporary name in the folder and renames the file into place, so that
 // nobody ever sees a half-written file. Throws std::system_error.

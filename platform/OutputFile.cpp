@@ -27,19 +27,25 @@ std::string NameInPath(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::string temporary = path + ".new-" + RandomHexDigits(8);
-  const NewFile written = WriteNewFile(temporary, bytes);
+void ReplaceFile(const HeldFolder& folder, const std::string& name,
+                 std::span<const std::uint8_t> bytes) {
+  // Short, so that it fits wherever the name itself fits.
+  const std::string temporary = ".kelvane-" + RandomHexDigits(8);
+  const NewFile written = WriteNewFile(folder, temporary, bytes);
   if (written != NewFile::kWritten) {
     throw std::system_error(
         std::make_error_code(written == NewFile::kNameTaken ? std::errc::file_exists
                                                             : std::errc::permission_denied),
-        "cannot write " + path);
+        "cannot write " + folder.path() + name);
   }
   try {
-    MoveReplacing(temporary, path);
+    MoveReplacing(folder, temporary, name);
   } catch (...) {
-    RemoveFileAtPath(temporary);
+    try {
+      RemoveFile(folder, temporary);
+    } catch (const std::exception&) {
+      // The failure to report is the one that stopped the writing.
+    }
     throw;
   }
 }

@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "analyzer/ReadableSpectrum.h"
+#include "analyzer/SecondOpinion.h"
 #include "frontend/BatchCheck.h"
 #include "frontend/Mp3Collection.h"
-#include "frontend/ProgramMain.h"
 #include "platform/Console.h"
-#include "platform/FileSystem.h"
-#include "platform/FolderListing.h"
 #include "platform/OutputFile.h"
 #include "platform/Random.h"
+#include "spectrum/JsonReport.h"
 #include "spectrum/ReportPage.h"
-#include "spectrum/SpectrumProgram.h"
 
 namespace kelvane {
 namespace {
@@ -24,38 +22,43 @@ namespace {
 constexpr std::size_t kLongestNamePart = 48;
 constexpr std::string_view kPageName = "index.html";
 
-void PrepareReportFolder(const std::string& reportFolder) {
-  if (platform::CreateFolder(reportFolder)) return;
-  // A page in a folder that another user may change could be changed after it was written.
-  if (const std::optional<std::string> reason = platform::SharedFolderReason(reportFolder)) {
+// The report folder, made or opened once and held: every file of the report is written through
+// it, so that another user who may change its parent cannot redirect a write.
+platform::HeldFolder PrepareReportFolder(const std::string& reportFolder) {
+  bool made = false;
+  platform::HeldFolder folder = platform::MakeOutputFolder(reportFolder, made);
+  // A page in a folder that another user may change could be changed after it was written; a
+  // folder made now has what the user's umask gives.
+  if (const std::optional<std::string> reason =
+          made ? std::nullopt : platform::SharedFolderReason(folder)) {
     throw std::runtime_error("refusing to write the report into " + reportFolder + ": " + *reason);
   }
-  std::vector<platform::FolderEntry> entries;
-  std::string reason;
-  if (!platform::WalkedFolder(reportFolder).List(entries, reason)) {
-    throw std::runtime_error("cannot read the report folder " + reportFolder + ": " + reason);
-  }
-  if (!entries.empty()) {
+  // Even one just made, should another user have put a folder of the user's there instead.
+  if (!platform::FolderEntryNames(folder).empty()) {
     throw std::runtime_error("the report folder " + reportFolder +
                              " is not empty; name a new or an empty folder");
   }
+  return folder;
 }
 
-void WriteReportFile(const std::string& reportFolder, const std::string& name,
+void WriteReportFile(const platform::HeldFolder& reportFolder, const std::string& name,
                      const std::string& bytes) {
-  const std::string path = platform::JoinPath(reportFolder, name);
-  if (platform::WriteNewFile(path, platform::AsBytes(bytes)) != platform::NewFile::kWritten) {
-    throw std::runtime_error("cannot write " + path);
+  if (platform::WriteNewFile(reportFolder, name, platform::AsBytes(bytes)) !=
+      platform::NewFile::kWritten) {
+    throw std::runtime_error("cannot write " + reportFolder.path() + name);
   }
 }
 
 // Checks one file, writes its pictures and fills its row; a picture that is lost is counted.
-MatchState CheckAndDraw(const std::string& reportFolder, std::size_t item, const std::string& path,
-                        std::int32_t& bitRate, std::int32_t& frequency, std::int32_t& realRate,
-                        PageRow& row, std::atomic<std::size_t>& lostPictures) {
+MatchState CheckAndDraw(const platform::HeldFolder& reportFolder, std::size_t item,
+                        const std::string& path, std::int32_t& bitRate, std::int32_t& frequency,
+                        std::int32_t& realRate, SecondOpinion& opinion, PageRow& row,
+                        std::atomic<std::size_t>& lostPictures) {
   ReadablePictures pictures;
   const MatchState matched =
-      Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, pictures);
+      Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, &pictures, opinion);
+  row.assessment = AssessmentName(opinion.assessment.kind);
+  row.assessmentReason = opinion.assessment.reason;
   row.path = path;
   row.bitRate = bitRate;
   row.frequency = frequency;
@@ -98,28 +101,36 @@ PictureNames PictureNamesOf(std::size_t item, const std::string& path) {
 }
 
 std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
-                             Program::RunNotes& notes) {
-  PrepareReportFolder(reportFolder);
+                             Program::RunNotes& notes, ReportLines lines) {
+  const platform::HeldFolder report = PrepareReportFolder(reportFolder);
   const std::vector<std::string> files = CollectMp3Files(folder, notes.skippedEntries);
   std::vector<PageRow> rows(files.size());
   std::atomic<std::size_t> lostPictures{0};
   const std::int32_t result =
-      RunBatchCheck(Mode::kAllFiles, files, Program::OutputLock,
-                    [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
-                        std::int32_t& frequency, std::int32_t& realRate) {
-                      return CheckAndDraw(reportFolder, item, path, bitRate, frequency, realRate,
-                                          rows[item], lostPictures);
-                    });
-  const std::string page = platform::JoinPath(reportFolder, std::string(kPageName));
-  platform::ReplaceFile(page,
+      lines == ReportLines::kJson
+          ? RunJsonReport(Mode::kAllFiles, files,
+                          [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
+                              std::int32_t& frequency, std::int32_t& realRate,
+                              SecondOpinion& opinion) {
+                            return CheckAndDraw(report, item, path, bitRate, frequency, realRate,
+                                                opinion, rows[item], lostPictures);
+                          })
+          : RunBatchCheck(Mode::kAllFiles, files, Program::OutputLock,
+                          [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
+                              std::int32_t& frequency, std::int32_t& realRate) {
+                            SecondOpinion opinion;
+                            return CheckAndDraw(report, item, path, bitRate, frequency, realRate,
+                                                opinion, rows[item], lostPictures);
+                          });
+  platform::ReplaceFile(report, std::string(kPageName),
                         platform::AsBytes(ReportPage(folder, rows, platform::RandomHexDigits(16))));
+  const std::string page = report.path() + std::string(kPageName);
   if (lostPictures > 0) {
-    throw std::runtime_error(std::to_string(lostPictures.load()) +
-                             " of the pictures are missing in " + reportFolder +
-                             " (see index.html)");
+    notes.shortfalls.push_back(std::to_string(lostPictures.load()) +
+                               " of the pictures are missing in " + reportFolder +
+                               " (see index.html)");
   }
-  WriteProgramMessage(kSpectrumProgramName,
-                      "report: " + platform::ShownName(platform::Stream::kError, page));
+  platform::WriteProgramMessage("report: " + page);
   return result;
 }
 

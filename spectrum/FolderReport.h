@@ -7,13 +7,18 @@
 
 namespace kelvane {
 
+// What a folder's report writes on standard output: kelvane's lines, or (with --json) one JSON
+// object per file.
+enum class ReportLines { kCsv, kJson };
+
 // kelvane-spectrum FOLDER OUTDIR: every MP3 file below the folder checked as kelvane FOLDER
-// checks them (the same lines, progress and result code), each file's picture and thumbnail
-// written to the report folder, and then its page, index.html. The report folder is made, or
-// must be empty: nothing of the user's is ever replaced. Throws when the folder cannot be used,
-// or when a picture or the page could not be written.
+// checks them (the same lines, progress and result code, or the JSON lines), each file's picture
+// and thumbnail written to the report folder, and then its page, index.html, with each file's
+// assessment beside its verdict. The report folder is made, or must be empty: nothing of the
+// user's is ever replaced. Throws when the folder cannot be used, or when a picture or the page
+// could not be written.
 std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
-                             Program::RunNotes& notes);
+                             Program::RunNotes& notes, ReportLines lines = ReportLines::kCsv);
 
 // The names of a file's picture and thumbnail in the report folder: the file's place in the
 // check, then its name with only letters, digits, '-', '_' and '.' kept (so that any name is

@@ -1,8 +1,9 @@
 #include "spectrum/PictureFile.h"
 
-#include <optional>
+#include <array>
 #include <stdexcept>
 
+#include "frontend/AsciiCase.h"
 #include "platform/OutputFile.h"
 
 namespace kelvane {
@@ -10,46 +11,95 @@ namespace {
 
 constexpr std::string_view kPictureEnding = ".png";
 constexpr int kMostNumberedNames = 1000;
+// The longest name that folders take: NAME_MAX bytes on POSIX systems, and as many UTF-16 units
+// (never more than the bytes of its UTF-8) on Windows.
+constexpr std::size_t kLongestName = 255;
+constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// Whether the folder took the picture: the path written, or nothing when it takes no new files.
-std::optional<std::string> WriteInFolder(const std::string& folder, const std::string& name,
-                                         const std::string& png) {
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Whether the folder took the picture: the path written, or nothing when it takes no new files
+// or every numbered name in it is taken.
+std::optional<std::string> WriteInFolder(const platform::HeldFolder& folder,
+                                         const std::string& fileName, const std::string& png) {
   for (int number = 1; number <= kMostNumberedNames; ++number) {
-    const std::string path = folder + NumberedName(name, number);
-    switch (platform::WriteNewFile(path, platform::AsBytes(png))) {
+    const std::string name = PictureName(fileName, number);
+    switch (platform::WriteNewFile(folder, name, platform::AsBytes(png))) {
       case platform::NewFile::kWritten:
-        return path;
+        return folder.path() + name;
       case platform::NewFile::kFolderNotWritable:
         return std::nullopt;
       case platform::NewFile::kNameTaken:
         break;
     }
   }
-  throw std::runtime_error("every name from " + folder + name + " to " +
-                           NumberedName(name, kMostNumberedNames) + " is taken");
+  return std::nullopt;
+}
+
+std::runtime_error NotAPicture(const std::string& path) {
+  return std::runtime_error("refusing to write the picture over " + path +
+                            ": it is not a PNG picture");
 }
 
 }  // namespace
 
-std::string NumberedName(const std::string& name, int number) {
-  if (number == 1) return name;
-  const std::size_t ending =
-      name.ends_with(kPictureEnding) ? name.size() - kPictureEnding.size() : name.size();
-  return name.substr(0, ending) + "-" + std::to_string(number) + name.substr(ending);
+bool IsPictureName(const std::string& argument) {
+  return EndsWithIgnoringCase(argument, kPictureEnding);
 }
 
-std::string WritePictureBesideFile(const std::string& file, const std::string& png) {
-  const std::string name = platform::NameInPath(file) + std::string(kPictureEnding);
-  const std::string besideFile = platform::FolderOfPath(file);
-  if (std::optional<std::string> written = WriteInFolder(besideFile, name, png)) return *written;
-  if (!besideFile.empty()) {
-    if (std::optional<std::string> written = WriteInFolder("", name, png)) return *written;
+std::string PictureName(const std::string& fileName, int number) {
+  const std::string ending =
+      (number == 1 ? std::string() : "-" + std::to_string(number)) + std::string(kPictureEnding);
+  std::size_t kept = fileName.size();
+  if (kept + ending.size() > kLongestName) {
+    kept = kLongestName - ending.size();
+    while (kept > 0 && IsUtf8Continuation(fileName[kept])) --kept;
   }
-  throw std::runtime_error("neither the file's folder nor the current folder takes new files");
+  return fileName.substr(0, kept) + ending;
 }
 
-void WritePictureTo(const std::string& path, const std::string& png) {
-  platform::ReplaceFile(path, platform::AsBytes(png));
+std::optional<platform::HeldFolder> OpenFolderOfFile(const std::string& file) {
+  try {
+    return platform::OpenOutputFolder(platform::FolderOfPath(file));
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+}
+
+std::string WritePictureBesideFile(const std::optional<platform::HeldFolder>& folder,
+                                   const std::string& file, const std::string& png) {
+  const std::string fileName = platform::NameInPath(file);
+  if (folder) {
+    if (std::optional<std::string> written = WriteInFolder(*folder, fileName, png)) {
+      return *written;
+    }
+  }
+  if (!folder || !folder->path().empty()) {
+    if (std::optional<std::string> written =
+            WriteInFolder(platform::OpenOutputFolder(""), fileName, png)) {
+      return *written;
+    }
+  }
+  throw std::runtime_error("no picture of " + file +
+                           ": neither its folder nor the current folder takes one more picture");
+}
+
+NamedPicture OpenNamedPicture(const std::string& path) {
+  NamedPicture picture{platform::OpenOutputFolder(platform::FolderOfPath(path)),
+                       platform::NameInPath(path)};
+  if (platform::ExistingFileAt(picture.folder, picture.name, kPngSignature) ==
+      platform::ExistingFile::kOther) {
+    throw NotAPicture(path);
+  }
+  return picture;
+}
+
+void WriteNamedPicture(const NamedPicture& picture, const std::string& png) {
+  if (platform::ExistingFileAt(picture.folder, picture.name, kPngSignature) ==
+      platform::ExistingFile::kOther) {
+    throw NotAPicture(picture.folder.path() + picture.name);
+  }
+  platform::ReplaceFile(picture.folder, picture.name, platform::AsBytes(png));
 }
 
 }  // namespace kelvane

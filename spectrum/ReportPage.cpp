@@ -80,7 +80,15 @@ std::string PictureCell(const PageRow& row) {
   if (row.picture.empty()) return "<td class=\"picture\">" + EscapeHtml(row.note) + "</td>";
   return "<td class=\"picture\"><a href=\"" + EscapeHtml(row.picture) + "\"><img src=\"" +
          EscapeHtml(row.thumbnail) + "\" alt=\"Spectrum of " + EscapeHtml(row.path) +
+         "\" title=\"" + EscapeHtml(row.assessment + ": " + row.assessmentReason) +
          "\" loading=\"lazy\"></a></td>";
+}
+
+// The second opinion beside the verdict, with its reason.
+std::string AssessmentCell(const PageRow& row) {
+  const std::string assessment = EscapeHtml(row.assessment);
+  return "<td class=\"assessment " + assessment + "\" data-sort=\"" + assessment + "\">" +
+         assessment + "<div class=\"reason\">" + EscapeHtml(row.assessmentReason) + "</div></td>";
 }
 
 std::string Row(const PageRow& row) {
@@ -93,7 +101,8 @@ std::string Row(const PageRow& row) {
   return "<tr class=\"" + verdict + "\"><td class=\"path\">" + EscapeHtml(row.path) + "</td>" +
          NumberCell(row.bitRate, row.bitRate >= 0) + NumberCell(row.frequency, row.frequency >= 0) +
          NumberCell(row.realRate, row.realRate >= 0) + "<td class=\"verdict\" data-sort=\"" +
-         verdict + "\">" + verdict + reason + "</td>" + PictureCell(row) + "</tr>\n";
+         verdict + "\">" + verdict + reason + "</td>" + AssessmentCell(row) + PictureCell(row) +
+         "</tr>\n";
 }
 
 constexpr std::string_view kStyle = R"(
@@ -112,6 +121,8 @@ tr.fake td.verdict { color: #b3261e; }
 tr.failed { background: #fff4c2; }
 tr.failed td.verdict { color: #7a5900; }
 .reason { font-weight: normal; font-size: 0.9em; }
+td.assessment { max-width: 20em; }
+td.lossy-sourced { color: #b3261e; font-weight: bold; }
 td.picture img { display: block; width: 320px; border: 0; }
 )";
 
@@ -179,7 +190,9 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
       "<th data-type=\"number\"><button type=\"button\">Declared kbit/s</button></th>"
       "<th data-type=\"number\"><button type=\"button\">Cut-off Hz</button></th>"
       "<th data-type=\"number\"><button type=\"button\">Estimate kbit/s</button></th>"
-      "<th><button type=\"button\">Verdict</button></th><th>Spectrum</th></tr></thead>\n<tbody>\n";
+      "<th><button type=\"button\">Verdict</button></th>"
+      "<th><button type=\"button\">Assessment</button></th><th>Spectrum</th></tr></thead>\n"
+      "<tbody>\n";
   for (const PageRow& row : rows) page += Row(row);
   return page + "</tbody>\n</table>\n<script nonce=\"" + std::string(nonce) + "\">" +
          std::string(kScript) + "</script>\n</body>\n</html>\n";

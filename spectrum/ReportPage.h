@@ -9,14 +9,17 @@
 
 namespace kelvane {
 
-// One checked file on the report page: its report line's values, and its pictures' file names
-// in the report folder (empty when it has none, `note` then saying why).
+// One checked file on the report page: its report line's values, its assessment with the
+// reason in words, and its pictures' file names in the report folder (empty when it has none,
+// `note` then saying why).
 struct PageRow {
   std::string path;
   std::int32_t bitRate = -1;
   std::int32_t frequency = -1;
   std::int32_t realRate = -1;
   MatchState matched = MatchState::kAbsent;
+  std::string assessment;
+  std::string assessmentReason;
   std::string picture;
   std::string thumbnail;
   std::string note;

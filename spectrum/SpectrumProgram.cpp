@@ -6,9 +6,10 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "frontend/Mp3Collection.h"
+#include "spectrum/FileReport.h"
 #include "spectrum/FolderReport.h"
 #include "spectrum/JsonReport.h"
-#include "spectrum/SingleReport.h"
+#include "spectrum/PictureFile.h"
 
 namespace kelvane {
 
@@ -16,11 +17,21 @@ const std::string_view kSpectrumUsageText =
     "Usage:\n"
     "  kelvane-spectrum FILE [PICTURE.png]  check one MP3 file as kelvane does and write its\n"
     "                                       spectrum picture (default: FILE.png beside it)\n"
+    "  kelvane-spectrum -o PICTURE FILE     the same, the picture's name given with -o\n"
+    "  kelvane-spectrum FILE FILE ...       check the files as kelvane does, each one's picture\n"
+    "                                       beside it\n"
     "  kelvane-spectrum FOLDER OUTDIR       check every MP3 file below FOLDER and write each\n"
     "                                       one's picture and the page OUTDIR/index.html\n"
+    "  kelvane-spectrum --json FILE ...     check the files, or every MP3 file below a FOLDER,\n"
+    "  kelvane-spectrum --json FOLDER [OUTDIR]  with a second opinion of each: one JSON object\n"
+    "                                       per file on a line, in place of the report's lines\n"
+    "                                       (pictures and page only with OUTDIR)\n"
     "  kelvane-spectrum --version           show the versions of Kelvane and its FFmpeg\n";
 
 namespace {
+
+constexpr std::string_view kPictureSwitch = "-o";
+constexpr std::string_view kJsonSwitch = "--json";
 
 Invocation Usage() {
   return {.checksFiles = false, .run = [](Program::RunNotes&) {
@@ -37,13 +48,21 @@ Invocation CheckOf(std::function<std::int32_t(Program::RunNotes&)> run) {
           }};
 }
 
-// --json FILE... or --json FOLDER.
+// --json FILE..., --json FOLDER or --json FOLDER OUTDIR.
 Invocation JsonInvocation(std::vector<std::string> targets) {
-  if (targets.empty()) throw std::runtime_error("name the files or the folder to check: --json FILE...");
-  return CheckOf([targets = std::move(targets)](Program::RunNotes& notes) {
-    if (targets.size() == 1 && platform::IsFolder(targets[0])) {
-      return RunJsonReport(Mode::kAllFiles, CollectMp3Files(targets[0], notes.skippedEntries));
+  if (targets.empty()) throw std::runtime_error("name the files or the folder: --json FILE ...");
+  if (platform::IsFolder(targets[0])) {
+    if (targets.size() > 2) throw std::runtime_error("one folder at a time: --json FOLDER [OUTDIR]");
+    if (targets.size() == 2) {
+      return CheckOf([folder = targets[0], reportFolder = targets[1]](Program::RunNotes& notes) {
+        return RunFolderReport(folder, reportFolder, notes, ReportLines::kJson);
+      });
     }
+    return CheckOf([folder = targets[0]](Program::RunNotes& notes) {
+      return RunJsonReport(Mode::kAllFiles, CollectMp3Files(folder, notes.skippedEntries));
+    });
+  }
+  return CheckOf([targets = std::move(targets)](Program::RunNotes&) {
     return RunJsonReport(Mode::kMultiFiles, targets);
   });
 }
@@ -58,18 +77,46 @@ Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args) {
               return Program::Run(args, Program::Behaviour::kVersion, notes);
             }};
   }
-  if (args[0] == "--json") return JsonInvocation({args.begin() + 1, args.end()});
-  if (args.size() > 2) throw std::runtime_error("too many arguments; run it alone for its usage");
-  const std::string& target = args[0];
-  std::optional<std::string> second;
-  if (args.size() == 2) second = args[1];
+  if (args[0] == kJsonSwitch) return JsonInvocation({args.begin() + 1, args.end()});
+  std::optional<std::string> picture;
+  std::vector<std::string> named;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != kPictureSwitch) {
+      named.push_back(args[i]);
+      continue;
+    }
+    if (picture || i + 1 == args.size()) {
+      throw std::runtime_error("-o takes one picture's name: -o PICTURE FILE");
+    }
+    picture = args[++i];
+  }
+  if (named.empty()) throw std::runtime_error("name the file to check: -o PICTURE FILE");
+  const std::string target = named[0];
   if (platform::IsFolder(target)) {
-    if (!second) throw std::runtime_error("name the folder for the report: FOLDER OUTDIR");
-    return CheckOf([target, reportFolder = *second](Program::RunNotes& notes) {
+    if (picture || named.size() != 2) {
+      throw std::runtime_error("name the folder for the report: FOLDER OUTDIR");
+    }
+    return CheckOf([target, reportFolder = named[1]](Program::RunNotes& notes) {
       return RunFolderReport(target, reportFolder, notes);
     });
   }
-  return CheckOf([target, second](Program::RunNotes&) { return RunSingleReport(target, second); });
+  // Only a name that says it is a picture is taken for one: a second MP3 file is checked, never
+  // written over.
+  if (!picture && named.size() == 2 && IsPictureName(named[1])) {
+    picture = named[1];
+    named.pop_back();
+  }
+  const std::string_view oneFile = "a picture's name goes with one file: FILE PICTURE.png";
+  if (picture && named.size() > 1) throw std::runtime_error(std::string(oneFile));
+  if (named.size() == 1) {
+    return CheckOf([target, picture](Program::RunNotes& notes) {
+      return RunSingleReport(target, picture, notes);
+    });
+  }
+  for (const std::string& file : named) {
+    if (IsPictureName(file)) throw std::runtime_error(std::string(oneFile));
+  }
+  return CheckOf([named](Program::RunNotes& notes) { return RunFilesReport(named, notes); });
 }
 
 }  // namespace kelvane

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,7 @@ void Limit(int resource, rlim_t value, int failure) {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGXFSZ, SIG_DFL);
+  ::umask(077);  // the tool's files in the work folder are for the program alone
 
   if (::dup2(failure, kFailureDescriptor) < 0) Fail(failure);
   failure = kFailureDescriptor;

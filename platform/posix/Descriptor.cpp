@@ -36,6 +36,8 @@ int ReadEntryNames(int folder, std::vector<std::string>& names) {
     if (copy >= 0) ::close(copy);
     return error;
   }
+  // The copy shares its place with the descriptor, where an earlier listing may have ended.
+  ::rewinddir(listing);
   for (;;) {
     errno = 0;
     const dirent* item = ::readdir(listing);

@@ -243,7 +243,8 @@ std::string HeldFile::ReadAll() const {
   }
 }
 
-std::optional<HeldFile> OpenOwnFile(const HeldFolder& folder, const std::string& name) {
+std::optional<HeldFile> OpenOwnFile(const HeldFolder& folder, const std::string& name,
+                                    OwnFilePlace place) {
   const std::string path = folder.path() + name;
   // Never blocks on a pipe put in the file's place.
   Descriptor file(
@@ -254,6 +255,8 @@ std::optional<HeldFile> OpenOwnFile(const HeldFolder& folder, const std::string&
   }
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) ThrowErrno("cannot examine " + path);
+  // In a work folder nobody else can reach the file, whatever permissions the tool gave it.
+  if (place == OwnFilePlace::kWorkFolder) status.st_mode &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
   if (const std::optional<std::string> reason = UnsafeOwn(status, false)) {
     throw UnsafeEntry(path, *reason);
   }

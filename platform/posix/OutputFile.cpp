@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/posix/Descriptor.h"
@@ -12,15 +16,125 @@
 namespace kelvane::platform {
 namespace {
 
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 [[noreturn]] void ThrowErrno(int error, const std::string& what) {
   throw std::system_error(error, std::generic_category(), what);
 }
 
+// The path as the system is to open it: without separators at its end, which would have it
+// follow a link there; "." for the current folder.
+std::string OpenedPath(const std::string& path) {
+  std::string opened = path;
+  while (opened.size() > 1 && opened.back() == '/') opened.pop_back();
+  return opened.empty() ? "." : opened;
+}
+
+// The path as messages show what is in the folder: "" for the current folder, else ending in a
+// separator.
+std::string ShownFolder(const std::string& path) {
+  if (path.empty() || path.ends_with('/')) return path;
+  return path + "/";
+}
+
+HeldFolder OpenHeld(const std::string& path) {
+  const int folder = ::open(OpenedPath(path).c_str(), kFolderFlags);
+  if (folder < 0) {
+    const int error = errno;
+    struct stat status {};
+    // O_NOFOLLOW reports a link as ELOOP, O_DIRECTORY a link to a folder as ENOTDIR.
+    if ((error == ELOOP || error == ENOTDIR) && ::lstat(OpenedPath(path).c_str(), &status) == 0 &&
+        S_ISLNK(status.st_mode)) {
+      throw std::runtime_error("cannot use the folder " + path + ": it is a symbolic link");
+    }
+    ThrowErrno(error, "cannot open the folder " + path);
+  }
+  return HeldFolder(ShownFolder(path), folder);
+}
+
+// The fields of each line of a colon-separated account file (/etc/passwd, /etc/group).
+std::vector<std::vector<std::string>> AccountEntries(const char* path) {
+  std::vector<std::vector<std::string>> entries;
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) {
+    std::vector<std::string> fields;
+    std::istringstream stream(line);
+    for (std::string field; std::getline(stream, field, ':');) fields.push_back(field);
+    entries.push_back(std::move(fields));
+  }
+  return entries;
+}
+
+// Whether the group is the user's private group: named after the user, nobody else in it, and no
+// other account's own group. Read from the files themselves (a static program cannot load the
+// system's other account sources); a user or group found only elsewhere has no private group.
+bool IsPrivateGroup(gid_t group) {
+  const std::string uid = std::to_string(::geteuid());
+  const std::string gid = std::to_string(group);
+  std::string userName;
+  for (const std::vector<std::string>& account : AccountEntries("/etc/passwd")) {
+    if (account.size() < 4) continue;
+    if (account[2] == uid) {
+      if (account[3] != gid) return false;
+      userName = account[0];
+    } else if (account[3] == gid) {
+      return false;
+    }
+  }
+  if (userName.empty()) return false;
+  for (const std::vector<std::string>& entry : AccountEntries("/etc/group")) {
+    if (entry.size() < 3 || entry[2] != gid) continue;
+    if (entry[0] != userName) return false;
+    std::istringstream members(entry.size() > 3 ? entry[3] : std::string());
+    for (std::string member; std::getline(members, member, ',');) {
+      if (member != userName) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-NewFile WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+HeldFolder OpenOutputFolder(const std::string& path) { return OpenHeld(path); }
+
+HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
+  made = ::mkdir(OpenedPath(path).c_str(), 0777) == 0;
+  if (!made && errno != EEXIST) ThrowErrno(errno, "cannot make the folder " + path);
+  HeldFolder folder = OpenHeld(path);
+  // What was opened may not be what was made, if another user swapped it in between.
+  struct stat status {};
+  if (made && (::fstat(folder.handle(), &status) != 0 || status.st_uid != ::geteuid())) {
+    throw std::runtime_error("cannot use the folder " + path + ": it is owned by another user");
+  }
+  return folder;
+}
+
+std::optional<std::string> SharedFolderReason(const HeldFolder& folder) {
+  struct stat status {};
+  if (::fstat(folder.handle(), &status) != 0) ThrowErrno(errno, "cannot examine " + folder.path());
+  if (status.st_uid != ::geteuid() && status.st_uid != 0) return "it is owned by another user";
+  if ((status.st_mode & S_IWOTH) != 0 ||
+      ((status.st_mode & S_IWGRP) != 0 && !IsPrivateGroup(status.st_gid))) {
+    return "other users can write to it";
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> FolderEntryNames(const HeldFolder& folder) {
+  std::vector<std::string> names;
+  if (const int error = ReadEntryNames(folder.handle(), names); error != 0) {
+    ThrowErrno(error, "cannot read the folder " + folder.path());
+  }
+  return names;
+}
+
+NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
+                     std::span<const std::uint8_t> bytes) {
+  const std::string path = folder.path() + name;
   // O_EXCL never opens what is there, a link included.
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int descriptor = ::openat(folder.handle(), name.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     if (errno == EEXIST) return NewFile::kNameTaken;
     if (errno == EACCES || errno == EPERM || errno == EROFS) return NewFile::kFolderNotWritable;
@@ -33,34 +147,31 @@ NewFile WriteNewFile(const std::string& path, std::span<const std::uint8_t> byte
     }
     if (::close(file.release()) != 0) ThrowErrno(errno, "cannot write " + path);
   } catch (...) {
-    ::unlink(path.c_str());
+    ::unlinkat(folder.handle(), name.c_str(), 0);
     throw;
   }
   return NewFile::kWritten;
 }
 
-void MoveReplacing(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, "cannot write " + to);
-}
-
-void RemoveFileAtPath(const std::string& path) noexcept { ::unlink(path.c_str()); }
-
-bool CreateFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
-  const int error = errno;
-  struct stat status {};
-  if (error == EEXIST && ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    return false;
+void MoveReplacing(const HeldFolder& folder, const std::string& from, const std::string& to) {
+  if (::renameat(folder.handle(), from.c_str(), folder.handle(), to.c_str()) != 0) {
+    ThrowErrno(errno, "cannot write " + folder.path() + to);
   }
-  ThrowErrno(error, "cannot make the folder " + path);
 }
 
-std::optional<std::string> SharedFolderReason(const std::string& path) {
+ExistingFile ExistingFileAt(const HeldFolder& folder, const std::string& name,
+                            std::span<const std::uint8_t> start) {
+  // Never blocks on a pipe put there.
+  const Descriptor file(
+      ::openat(folder.handle(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return errno == ENOENT ? ExistingFile::kNone : ExistingFile::kOther;
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) ThrowErrno(errno, "cannot examine " + path);
-  if (status.st_uid != ::geteuid() && status.st_uid != 0) return "it is owned by another user";
-  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users can write to it";
-  return std::nullopt;
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return ExistingFile::kOther;
+  std::vector<std::uint8_t> read(start.size());
+  const ssize_t count = ::pread(file.get(), read.data(), read.size(), 0);
+  const bool begins = count == static_cast<ssize_t>(start.size()) &&
+                      std::equal(start.begin(), start.end(), read.begin());
+  return begins ? ExistingFile::kBeginsSo : ExistingFile::kOther;
 }
 
 }  // namespace kelvane::platform

@@ -136,7 +136,8 @@ std::string HeldFile::ReadAll() const {
   }
 }
 
-std::optional<HeldFile> OpenOwnFile(const HeldFolder& folder, const std::string& name) {
+std::optional<HeldFile> OpenOwnFile(const HeldFolder& folder, const std::string& name,
+                                    OwnFilePlace) {
   const std::string path = folder.path() + name;
   const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "platform/win32/Utf8.h"
 
@@ -25,11 +27,73 @@ void WriteAll(HANDLE file, std::span<const std::uint8_t> bytes, const std::strin
   }
 }
 
+// The path as messages show what is in the folder: "" for the current folder, else ending in a
+// separator.
+std::string ShownFolder(const std::string& path) {
+  if (path.empty() || path.back() == '\\' || path.back() == '/' || path.back() == ':') return path;
+  return path + "\\";
+}
+
+// Held without FILE_SHARE_DELETE: nobody can rename or remove the folder while it is held, so its
+// path keeps naming it; a link (a reparse point) is opened itself and refused.
+HeldFolder OpenHeld(const std::string& path) {
+  const std::wstring name = Widen(path.empty() ? std::string(".") : path);
+  const HANDLE handle = ::CreateFileW(
+      name.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    ThrowError(::GetLastError(), "cannot open the folder " + path);
+  HeldFolder folder(ShownFolder(path), handle);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information)) {
+    ThrowError(::GetLastError(), "cannot examine " + path);
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    throw std::runtime_error("cannot use the folder " + path + ": it is a symbolic link");
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    ThrowError(ERROR_DIRECTORY, "cannot open the folder " + path);
+  }
+  return folder;
+}
+
 }  // namespace
 
-NewFile WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::wstring name = Widen(path);
-  HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+HeldFolder OpenOutputFolder(const std::string& path) { return OpenHeld(path); }
+
+HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
+  made = ::CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
+  if (!made && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    ThrowError(::GetLastError(), "cannot make the folder " + path);
+  }
+  return OpenHeld(path);
+}
+
+std::optional<std::string> SharedFolderReason(const HeldFolder&) { return std::nullopt; }
+
+std::vector<std::string> FolderEntryNames(const HeldFolder& folder) {
+  const std::wstring pattern = Widen(folder.path()) + L"*";
+  WIN32_FIND_DATAW item;
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &item);
+  if (search == INVALID_HANDLE_VALUE) {
+    ThrowError(::GetLastError(), "cannot read the folder " + folder.path());
+  }
+  std::vector<std::string> names;
+  do {
+    const std::wstring_view name = item.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Narrow(name));
+  } while (::FindNextFileW(search, &item));
+  const DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) ThrowError(error, "cannot read the folder " + folder.path());
+  return names;
+}
+
+NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
+                     std::span<const std::uint8_t> bytes) {
+  const std::string path = folder.path() + name;
+  const std::wstring wide = Widen(path);
+  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
@@ -43,37 +107,44 @@ NewFile WriteNewFile(const std::string& path, std::span<const std::uint8_t> byte
     WriteAll(file, bytes, path);
   } catch (...) {
     ::CloseHandle(file);
-    ::DeleteFileW(name.c_str());
+    ::DeleteFileW(wide.c_str());
     throw;
   }
   if (!::CloseHandle(file)) {
     const DWORD error = ::GetLastError();
-    ::DeleteFileW(name.c_str());
+    ::DeleteFileW(wide.c_str());
     ThrowError(error, "cannot write " + path);
   }
   return NewFile::kWritten;
 }
 
-void MoveReplacing(const std::string& from, const std::string& to) {
-  if (!::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    ThrowError(::GetLastError(), "cannot write " + to);
+void MoveReplacing(const HeldFolder& folder, const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(Widen(folder.path() + from).c_str(), Widen(folder.path() + to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
+    ThrowError(::GetLastError(), "cannot write " + folder.path() + to);
   }
 }
 
-void RemoveFileAtPath(const std::string& path) noexcept { ::DeleteFileW(Widen(path).c_str()); }
-
-bool CreateFolder(const std::string& path) {
-  const std::wstring name = Widen(path);
-  if (::CreateDirectoryW(name.c_str(), nullptr)) return true;
-  const DWORD error = ::GetLastError();
-  const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return false;
+ExistingFile ExistingFileAt(const HeldFolder& folder, const std::string& name,
+                            std::span<const std::uint8_t> start) {
+  const HANDLE file = ::CreateFileW(
+      Widen(folder.path() + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? ExistingFile::kNone : ExistingFile::kOther;
   }
-  ThrowError(error, "cannot make the folder " + path);
+  BY_HANDLE_FILE_INFORMATION information{};
+  std::vector<std::uint8_t> read(start.size());
+  DWORD count = 0;
+  const bool begins =
+      ::GetFileInformationByHandle(file, &information) &&
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+          0 &&
+      ::ReadFile(file, read.data(), static_cast<DWORD>(read.size()), &count, nullptr) &&
+      count == read.size() && std::equal(start.begin(), start.end(), read.begin());
+  ::CloseHandle(file);
+  return begins ? ExistingFile::kBeginsSo : ExistingFile::kOther;
 }
-
-std::optional<std::string> SharedFolderReason(const std::string&) { return std::nullopt; }
 
 }  // namespace kelvane::platform

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -34,6 +36,14 @@ std::string SpectrumCommand(const test::Kelvane& kelvane, const std::vector<std:
                         test::Quoted(KELVANE_SPECTRUM_EXECUTABLE);
   for (const std::string& argument : args) command += " " + test::Quoted(argument);
   return command + "; echo status $?";
+}
+
+// The lines of a batch without the line of its time, in order.
+std::vector<std::string> SortedReport(const std::string& output) {
+  std::vector<std::string> lines = test::Lines(output);
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("Fake: "); });
+  std::sort(lines.begin(), lines.end());
+  return lines;
 }
 
 // The same report, the same result code and exit status as kelvane's, for every kind of file.
@@ -160,24 +170,94 @@ TEST(SpectrumPictureFile, GoesBesideTheFileAndNeverOverAnotherFile) {
                                       "song.mp3.png", "victim"}));
 }
 
-// A named picture replaces what is there; a link there is replaced, not written through.
-TEST(SpectrumPictureFile, ANamedPictureReplacesTheFileOrLinkThere) {
+// A named picture (PICTURE.png, or any name after -o) replaces a PNG picture there; anything
+// else (an MP3 file, a text, a link) is refused before the check and left as it was.
+TEST(SpectrumPictureFile, ANamedPictureReplacesOnlyAPngPicture) {
   const test::Kelvane kelvane;
   const test::ScratchFolder folder;
-  test::WriteTextFile(folder / "old.png", "an old picture");
+  const std::string song = test::Fixture("genuine-128.mp3");
+  test::WriteTextFile(folder / "old.png", "\x89PNG\r\n\x1a\nan old picture");
+  std::filesystem::copy_file(song, folder / "other.mp3");
+  std::filesystem::copy_file(song, folder / "song.PNG");
   test::WriteTextFile(folder / "victim", "the user's own");
-  std::filesystem::create_symlink(folder / "victim", folder / "link.png");
-  for (const std::string name : {"old.png", "link.png"}) {
-    const test::RunResult result =
-        kelvane.RunSpectrum({test::Fixture("genuine-128.mp3"), folder / name});
-    EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_EQ(test::ReadPng(folder / name).problem, "") << name;
+  std::filesystem::create_symlink(folder / "old.png", folder / "link.png");
+  const std::vector<std::string> before = test::FolderEntries(folder.path());
+
+  const test::RunResult replaced = kelvane.RunSpectrum({"-o", folder / "old.png", song});
+  EXPECT_EQ(replaced.status, 0) << replaced.error;
+  EXPECT_EQ(test::ReadPng(folder / "old.png").problem, "");
+  for (const auto& [args, refusedPath] :
+       {std::pair{std::vector<std::string>{song, "-o", folder / "other.mp3"}, folder / "other.mp3"},
+        std::pair{std::vector<std::string>{song, folder / "song.PNG"}, folder / "song.PNG"},
+        std::pair{std::vector<std::string>{"-o", folder / "victim", song}, folder / "victim"},
+        std::pair{std::vector<std::string>{song, folder / "link.png"}, folder / "link.png"}}) {
+    const test::RunResult refused = kelvane.RunSpectrum(args);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(refused.error, "kelvane-spectrum: refusing to write the picture over " + refusedPath +
+                                 ": it is not a PNG picture\n");
   }
-  EXPECT_FALSE(std::filesystem::is_symlink(folder / "link.png"));
+  EXPECT_EQ(test::ReadTextFile(folder / "other.mp3"), test::ReadTextFile(song));
+  EXPECT_EQ(test::ReadTextFile(folder / "song.PNG"), test::ReadTextFile(song));
   EXPECT_EQ(test::ReadTextFile(folder / "victim"), "the user's own");
-  EXPECT_EQ(test::FolderEntries(folder.path()),
-            (std::vector<std::string>{"link.png", "old.png", "victim"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.png"));
+  EXPECT_EQ(test::FolderEntries(folder.path()), before);
 }
+
+// The mistake of naming two MP3 files as FILE PICTURE, in its three forms: each file is checked
+// as kelvane checks them, each gets its own picture beside it, and no MP3 file is touched.
+struct TwoFilesCase {
+  std::string name;
+  std::vector<std::string> files;  // in the folder, from fixtures of the same names' order
+  std::string arguments;           // the shell's words after the program, run in the folder
+  std::vector<std::string> pictures;
+};
+
+class TwoFileMistakeTest : public testing::TestWithParam<TwoFilesCase> {};
+
+TEST_P(TwoFileMistakeTest, ChecksBothAndWritesOverNeither) {
+  const TwoFilesCase& c = GetParam();
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  const std::vector<std::string> fixtures{"genuine-128.mp3", "fake-320.mp3"};
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    std::filesystem::copy_file(test::Fixture(fixtures[i]), folder / c.files[i]);
+  }
+  const auto run = [&](const std::string& program) {
+    return test::Run({"/bin/sh", "-c",
+                      "cd " + test::Quoted(folder.path()) +
+                          " && TMPDIR=" + test::Quoted(kelvane.temporary.path()) + " " +
+                          test::Quoted(program) + " " + c.arguments});
+  };
+  const test::RunResult plain = run(KELVANE_EXECUTABLE);
+  const test::RunResult drawn = run(KELVANE_SPECTRUM_EXECUTABLE);
+  EXPECT_EQ(SortedReport(drawn.output), SortedReport(plain.output));
+  EXPECT_TRUE(Contains(drawn.output, "Count: 2\n")) << drawn.output;
+  EXPECT_EQ(drawn.status, plain.status);
+  EXPECT_EQ(LastLine(drawn.error), LastLine(plain.error)) << drawn.error;
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    EXPECT_EQ(test::ReadTextFile(folder / c.files[i]),
+              test::ReadTextFile(test::Fixture(fixtures[i])))
+        << c.files[i];
+  }
+  std::vector<std::string> expected = c.files;
+  for (const std::string& picture : c.pictures) {
+    EXPECT_EQ(test::ReadPng(folder / picture).problem, "") << picture;
+    EXPECT_TRUE(Contains(drawn.error, "kelvane-spectrum: picture: " + picture + "\n"))
+        << drawn.error;
+    expected.push_back(picture);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(test::FolderEntries(folder.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TwoFileMistakeTest,
+    testing::Values(
+        TwoFilesCase{"two_names", {"a.mp3", "b.mp3"}, "a.mp3 b.mp3", {"a.mp3.png", "b.mp3.png"}},
+        TwoFilesCase{"wildcard", {"a.mp3", "b.mp3"}, "*.mp3", {"a.mp3.png", "b.mp3.png"}},
+        TwoFilesCase{"same_name_twice", {"x.mp3"}, "x.mp3 x.mp3", {"x.mp3.png", "x.mp3-2.png"}}),
+    [](const testing::TestParamInfo<TwoFilesCase>& param) { return param.param.name; });
 
 // A file in a folder that takes no new files (mounted read-only here) gets its picture in the
 // current folder.
@@ -250,18 +330,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SpectrumArgumentsTest,
     testing::Values(
         ArgumentsCase{"none", {}, 0, ""}, ArgumentsCase{"version", {"--VERSION"}, 0, ""},
-        ArgumentsCase{"three", {"a.mp3", "b.png", "c"}, 2, "kelvane-spectrum: too many arguments"},
+        ArgumentsCase{"picture_among_files",
+                      {"a.mp3", "b.png", "c.mp3"},
+                      2,
+                      "kelvane-spectrum: a picture's name goes with one file: FILE PICTURE.png"},
+        ArgumentsCase{"two_pictures",
+                      {"-o", "a.png", "b.mp3", "c.png"},
+                      2,
+                      "kelvane-spectrum: a picture's name goes with one file: FILE PICTURE.png"},
+        ArgumentsCase{"switch_alone", {"a.mp3", "-o"}, 2, "kelvane-spectrum: -o takes one"},
+        ArgumentsCase{"switch_twice",
+                      {"-o", "a.png", "-o", "b.png", "c.mp3"},
+                      2,
+                      "kelvane-spectrum: -o takes one"},
+        ArgumentsCase{"picture_for_a_folder",
+                      {"-o", "a.png", "/", "out"},
+                      2,
+                      "kelvane-spectrum: name the folder for the report"},
         ArgumentsCase{
             "folder_alone", {"/"}, 2, "kelvane-spectrum: name the folder for the report"}),
     [](const testing::TestParamInfo<ArgumentsCase>& param) { return param.param.name; });
-
-// The lines of a batch without the line of its time, in order.
-std::vector<std::string> SortedReport(const std::string& output) {
-  std::vector<std::string> lines = test::Lines(output);
-  std::erase_if(lines, [](const std::string& line) { return line.starts_with("Fake: "); });
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
 
 // A folder of genuine, fake, failing and oddly named files: the same report as kelvane's, a
 // picture and thumbnail for each file with a verdict, and a page that shows every name as text.
@@ -355,6 +443,245 @@ TEST(SpectrumFolderReport, AFullDiskFailsTheRun) {
   EXPECT_TRUE(Contains(result.output, "song.mp3\",128,16760,128,True\n")) << result.output;
   EXPECT_TRUE(Contains(result.error, "1 of the pictures are missing in " + report.path()))
       << result.error;
+}
+
+// Every usual umask: the check works (FFmpeg's files in the work folder are the program's
+// whatever their mode), the picture and the report get what the umask leaves, and a report folder
+// made under the umask, by the program or by the user, is accepted.
+class SpectrumUmaskTest : public testing::TestWithParam<mode_t> {};
+
+TEST_P(SpectrumUmaskTest, GivesPicturesAndReportsTheUsersModes) {
+  const mode_t umask = GetParam();
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  std::filesystem::create_directory(folder / "music");
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), folder / "music/song.mp3");
+  char mask[8];
+  std::snprintf(mask, sizeof mask, "%04o", static_cast<unsigned>(umask));
+  const test::RunResult result =
+      test::Run({"/bin/sh", "-c",
+                 "cd " + test::Quoted(folder.path()) + " && umask " + mask + " && " +
+                     SpectrumCommand(kelvane, {"music/song.mp3"}) + " && " +
+                     SpectrumCommand(kelvane, {"music", "new"}) + " && mkdir existing && " +
+                     SpectrumCommand(kelvane, {"music", "existing"})});
+  std::vector<std::string> statuses;
+  for (const std::string& line : test::Lines(result.output)) {
+    if (line.starts_with("status ")) statuses.push_back(line);
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"status 0", "status 0", "status 0"}))
+      << result.output << result.error;
+  const auto mode = [&](const std::string& name) {
+    struct stat status {};
+    EXPECT_EQ(::stat((folder / name).c_str(), &status), 0) << name;
+    return status.st_mode & 0777;
+  };
+  EXPECT_EQ(mode("music/song.mp3.png"), 0666 & ~umask);
+  EXPECT_EQ(mode("new"), 0777 & ~umask);
+  EXPECT_EQ(mode("new/index.html"), 0666 & ~umask);
+  EXPECT_EQ(mode("new/00001-song.png"), 0666 & ~umask);
+  EXPECT_EQ(mode("existing/index.html"), 0666 & ~umask);
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, SpectrumUmaskTest, testing::Values(002, 022, 027, 077),
+                         [](const testing::TestParamInfo<mode_t>& param) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "umask_%04o",
+                                         static_cast<unsigned>(param.param));
+                           return std::string(name);
+                         });
+
+// A user whose group is shared (users), under umask 002: the report folder the program makes
+// (0775) is accepted, since it has what the user asked for; one found with the same permissions
+// is refused, since the group's other members could change the page.
+TEST(SpectrumFolderReport, AcceptsTheFolderItMakesUnderASharedGroupsUmask) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder reports;
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  ASSERT_EQ(::chown(kelvane.temporary.path().c_str(), 60001, 100), 0);
+  ASSERT_EQ(::chown(reports.path().c_str(), 60001, 100), 0);
+  const std::string asUser = "umask 002 && TMPDIR=" + test::Quoted(kelvane.temporary.path()) +
+                             " /usr/bin/setpriv --reuid=60001 --regid=100 --clear-groups " +
+                             test::Quoted(KELVANE_SPECTRUM_EXECUTABLE) + " " +
+                             test::Quoted(music.path()) + " ";
+  const test::RunResult result =
+      test::Run({"/bin/sh", "-c",
+                 asUser + test::Quoted(reports / "new") + "; echo status $?; mkdir " +
+                     test::Quoted(reports / "existing") + " && chown 60001:100 " +
+                     test::Quoted(reports / "existing") + " && " + asUser +
+                     test::Quoted(reports / "existing") + "; echo status $?"});
+  std::vector<std::string> statuses;
+  for (const std::string& line : test::Lines(result.output)) {
+    if (line.starts_with("status ")) statuses.push_back(line);
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"status 0", "status 2"})) << result.error;
+  EXPECT_TRUE(Contains(result.error, "kelvane-spectrum: refusing to write the report into " +
+                                         reports / "existing" + ": other users can write to it\n"))
+      << result.error;
+  EXPECT_EQ(test::ReadPng(reports / "new/00001-song.png").problem, "");
+  EXPECT_TRUE(test::FolderEntries(reports / "existing").empty());
+}
+
+// Another user who may change the report folder's parent swaps the folder, while 20 reports
+// are written, for one of their own or for a link to the victim's web folder: every write lands
+// in the folder that the program made or opened, and none in theirs or through the link.
+TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectAWrite) {
+  if (!test::CanUsePrivateMounts() || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root, mount namespaces and setpriv";
+  }
+  const test::Kelvane kelvane;
+  const test::ScratchFolder scratch;
+  const std::string root = scratch.path().substr(0, scratch.path().size() - 1);
+  const std::string swapper =
+      "i=0; while :; do i=$((i+1)); for n in $(seq 20); do "
+      "mv parent/out-$n parent/moved-$i-$n 2>/dev/null; "
+      "if [ $((i % 2)) = 0 ]; then ln -s " +
+      root +
+      "/web parent/out-$n; "
+      "else mkdir parent/out-$n; fi 2>/dev/null; done; done";
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
+      " && mkdir music web parent && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
+      " music/song.mp3 && echo 'the victim page' > web/index.html && chown 65534:65534 parent && "
+      "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
+      swapper + "' & swapper=$!; for n in $(seq 20); do " +
+      SpectrumCommand(kelvane, {root + "/music", root + "/parent/out-$n"}) +
+      "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; "
+      "cat web/index.html; ls web; "
+      // Whatever the program wrote is root's; none of it may be in a folder of the other user.
+      "for d in parent/*/; do [ \"$(stat -c %u \"$d\")\" = 65534 ] && "
+      "find \"$d\" -mindepth 1 -user 0 -printf 'landed in %p\\n'; done; "
+      "find parent -mindepth 2 -name index.html -user 0 | wc -l | sed 's/^/pages /')");
+  const std::vector<std::string> lines = test::Lines(result.output);
+  ASSERT_GE(lines.size(), 3U) << result.output << result.error;
+  EXPECT_EQ(lines[0], "the victim page");
+  EXPECT_EQ(lines[1], "index.html");
+  EXPECT_TRUE(lines.back().starts_with("pages ")) << result.output;
+  EXPECT_EQ(lines.size(), 3U) << result.output;  // no "landed in" line
+}
+
+// The owner of a file's folder swaps the folder, while the file is checked 20 times, for a link
+// to the victim's folder: the picture goes to the folder opened before the check (or, when that
+// was the link, the current folder), never through the link.
+TEST(SpectrumPictureFile, AFolderSwappedDuringTheCheckCannotRedirectThePicture) {
+  if (!test::CanUsePrivateMounts() || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root, mount namespaces and setpriv";
+  }
+  const test::Kelvane kelvane;
+  const test::ScratchFolder scratch;
+  const std::string root = scratch.path().substr(0, scratch.path().size() - 1);
+  const std::string swapper =
+      "while :; do mv parent/music parent/real 2>/dev/null; ln -s " + root +
+      "/victim parent/music; rm parent/music; mv parent/real parent/music; done";
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
+      " && mkdir -p parent/music victim here && cp " +
+      test::Quoted(test::Fixture("genuine-128.mp3")) +
+      " parent/music/song.mp3 && chown -R 65534:65534 parent && "
+      "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
+      swapper + "' & swapper=$!; cd here && for n in $(seq 20); do " +
+      SpectrumCommand(kelvane, {root + "/parent/music/song.mp3"}) +
+      "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; cd ..; "
+      "ls victim | sed 's/^/in the victim folder: /'; "
+      "ls parent/music parent/real here 2>/dev/null | grep -c 'song.mp3.*png' | "
+      "sed 's/^/pictures /')");
+  EXPECT_TRUE(result.output.starts_with("pictures ")) << result.output << result.error;
+  EXPECT_EQ(test::Lines(result.output).size(), 1U) << result.output;
+}
+
+// A name as long as a folder takes (83 three-byte characters and ".mp3", 253 bytes) gets its
+// picture under a shortened name; with every numbered name beside the file taken, the picture
+// goes to the current folder; and where none can be written the run says so and still ends with
+// its result code.
+TEST(SpectrumPictureFile, LongAndTakenNamesStillGetAPictureOrSayWhy) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder here;
+  std::string characters;
+  for (int i = 0; i < 83; ++i) characters += "\xE9\x9F\xB3";
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / (characters + ".mp3"));
+  const test::RunResult longName = kelvane.RunSpectrum({music / (characters + ".mp3")});
+  EXPECT_EQ(longName.status, 0) << longName.error;
+  EXPECT_TRUE(Contains(longName.error, "picture: " + music / (characters + ".m.png") + "\n"))
+      << longName.error;
+  EXPECT_EQ(test::ReadPng(music / (characters + ".m.png")).problem, "");
+
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  test::WriteTextFile(music / "song.mp3.png", "taken");
+  for (int number = 2; number <= 1000; ++number) {
+    test::WriteTextFile(music / ("song.mp3-" + std::to_string(number) + ".png"), "taken");
+  }
+  const test::RunResult elsewhere =
+      kelvane.RunSpectrum({music / "song.mp3"}, {.folder = here.path()});
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.error;
+  EXPECT_TRUE(Contains(elsewhere.error, "picture: song.mp3.png\n")) << elsewhere.error;
+  EXPECT_EQ(test::ReadPng(here / "song.mp3.png").problem, "");
+
+  const test::RunResult plain = kelvane.Run({"song.mp3"}, {.folder = music.path()});
+  const test::RunResult nowhere = kelvane.RunSpectrum({"song.mp3"}, {.folder = music.path()});
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_EQ(nowhere.output, plain.output);
+  EXPECT_TRUE(Contains(nowhere.error,
+                       "kelvane-spectrum: no picture of song.mp3: neither its "
+                       "folder nor the current folder takes one more picture\n"))
+      << nowhere.error;
+  EXPECT_EQ(LastLine(nowhere.error), LastLine(plain.error));
+  EXPECT_EQ(test::FolderEntries(music.path()).size(), 1003U);
+}
+
+// On a terminal the messages show a name's control characters as escapes, as the report does,
+// and name kelvane-spectrum as the program.
+TEST(SpectrumMessages, ANameCannotDriveTheTerminal) {
+  if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs script for a terminal";
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  const std::string command = "'" + std::string(KELVANE_SPECTRUM_EXECUTABLE) +
+                              "' \"$(printf '\\033]0;owned\\a.mp3')\" 2>&1 | cat; '" +
+                              std::string(KELVANE_SPECTRUM_EXECUTABLE) +
+                              "' \"$(printf '\\033]0;owned\\a.mp3')\"";
+  const test::RunResult result =
+      test::Run({"/usr/bin/script", "-q", "-e", "-c", command, "/dev/null"},
+                {.environment = {"TMPDIR=" + kelvane.temporary.path()}, .folder = folder.path()});
+  // Into a pipe the exact bytes; on the terminal the escapes.
+  EXPECT_TRUE(Contains(result.output,
+                       "kelvane-spectrum: no verdict for \x1b]0;owned\a.mp3: the file was not "
+                       "found"))
+      << result.output;
+  EXPECT_TRUE(Contains(result.output,
+                       "kelvane-spectrum: no verdict for \\033]0;owned\\a.mp3: the file was not "
+                       "found"))
+      << result.output;
+  const std::string onTerminal = result.output.substr(result.output.rfind("Path,"));
+  EXPECT_EQ(onTerminal.find('\x1b'), std::string::npos) << onTerminal;
+}
+
+// A part of a folder that cannot be read is named by kelvane-spectrum, as its own message.
+TEST(SpectrumMessages, ASkippedFolderIsNamedByTheProgramItself) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder reports;
+  std::filesystem::create_directories(music / "locked");
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  ::chmod((music / "locked").c_str(), 0700);
+  ::chown(kelvane.temporary.path().c_str(), 65534, 65534);
+  ::chown(reports.path().c_str(), 65534, 65534);
+  const std::string root = music.path().substr(0, music.path().size() - 1);
+  const test::RunResult result =
+      test::Run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                 KELVANE_SPECTRUM_EXECUTABLE, root, reports / "out"},
+                {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(Contains(result.error, "kelvane-spectrum: cannot read " + root +
+                                         "/locked: Permission denied; skipped\n"))
+      << result.error;
+  EXPECT_EQ(result.error.find("kelvane: "), std::string::npos) << result.error;
 }
 
 }  // namespace

@@ -189,6 +189,26 @@ TEST_F(PrivateFolderTest, OpensOnlyTheUsersOwnRegularFiles) {
             Refusal(scratch / "tool/fifo", "it is not a regular file"));
 }
 
+// FFmpeg's files in a work folder have whatever mode the umask gave them (0664 under umask 002);
+// what matters there is that they are the user's own regular files.
+TEST_F(PrivateFolderTest, InAWorkFolderTheFilesPermissionsDoNotMatter) {
+  std::optional<HeldFolder> work = CreateWorkFolder(temporary, "work");
+  ASSERT_TRUE(work.has_value());
+  test::WriteTextFile(scratch / "work/picture", "content");
+  ::chmod((scratch / "work/picture").c_str(), 0666);
+  EXPECT_EQ(OpenOwnFile(*work, "picture", OwnFilePlace::kWorkFolder)->ReadAll(), "content");
+  EXPECT_EQ(RefusalOf([&] { OpenOwnFile(*work, "picture"); }),
+            Refusal(scratch / "work/picture", "other users can write to it"));
+  std::filesystem::create_symlink(scratch / "work/picture", scratch / "work/link");
+  EXPECT_EQ(RefusalOf([&] { OpenOwnFile(*work, "link", OwnFilePlace::kWorkFolder); }),
+            Refusal(scratch / "work/link", "it is a symbolic link"));
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((scratch / "work/picture").c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(RefusalOf([&] { OpenOwnFile(*work, "picture", OwnFilePlace::kWorkFolder); }),
+              Refusal(scratch / "work/picture", "it is owned by another user"));
+  }
+}
+
 TEST_F(PrivateFolderTest, WritesAWholeFileWithItsModeAndLeavesNoTemporary) {
   const HeldFolder folder = OpenPrivateFolder(temporary, "tool");
   const std::vector<std::uint8_t> bytes(100000, 7);

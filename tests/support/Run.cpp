@@ -65,10 +65,13 @@ RunResult Started::Finish() {
   result.output = ReadTextFile(streams_ / "out");
   result.error = ReadTextFile(streams_ / "err");
   if (!keepConfinementNotice_) {
-    constexpr std::string_view kNotice = "kelvane: this system's kernel offers no ";
+    // After the name of either program.
+    constexpr std::string_view kNotice = ": this system's kernel offers no ";
     for (std::size_t at = result.error.find(kNotice); at != std::string::npos;
          at = result.error.find(kNotice)) {
-      result.error.erase(at, result.error.find('\n', at) + 1 - at);
+      const std::size_t start = result.error.rfind('\n', at);
+      const std::size_t line = start == std::string::npos ? 0 : start + 1;
+      result.error.erase(line, result.error.find('\n', at) + 1 - line);
     }
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
