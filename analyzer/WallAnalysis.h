@@ -6,11 +6,13 @@
 
 namespace kelvane {
 
-// The branch of the measurement's filter graph that renders the audio for the wall analysis: a
-// transform of 8192 points (about 5 Hz per row at 44.1 kHz) in 64 stretches of time, each
-// pixel the channels' mean level in decibels (255 levels over 180 dB), and the name under
-// which the tool writes it in the work folder.
+// The branch of the measurement's filter graph that renders the audio for the wall analysis:
+// the channels mixed into one (half the work, and a lowpass cuts both alike), a transform of
+// 8192 points (about 5 Hz per row at 44.1 kHz) in 64 stretches of time, each pixel its level in
+// decibels (255 levels over 180 dB, deep enough for a quiet top end), and the name under which
+// the tool writes it in the work folder.
 inline constexpr std::string_view kWallSpectrumFilter =
+    "aformat=channel_layouts=mono,"
     "showspectrumpic=s=64x4096:legend=0:color=channel:saturation=0:drange=180,format=gray";
 inline constexpr std::string_view kWallSpectrumName = "5.bmp";
 
