@@ -15,7 +15,10 @@ constexpr std::size_t kId3v2HeaderBytes = 10;
 // Enough to find the first frame after a little junk, and its whole encoder header.
 constexpr std::size_t kSearchedBytes = 8192;
 constexpr std::size_t kVbriOffset = kFrameHeaderBytes + 32;
-constexpr std::size_t kLameTagBytes = 36;
+constexpr std::size_t kLameNameBytes = 9;
+constexpr std::size_t kLameMethodAt = 9;
+constexpr std::size_t kLameLowpassAt = 10;
+constexpr std::size_t kLamePresetAt = 26;
 constexpr std::size_t kTableOfContentsBytes = 100;
 constexpr std::int32_t kLowpassStep = 100;  // Hz per unit of LAME's lowpass byte
 
@@ -122,17 +125,19 @@ EncodingMode LameMode(std::uint32_t method) {
 }
 
 // LAME's extension after the Xing/Info fields: its name, then the VBR method, the lowpass and,
-// 26 bytes on, the preset. Only LAME's own name vouches for its layout.
+// 26 bytes on, the preset. Only LAME's own name vouches for its layout; a tag cut short gives
+// the fields before the cut.
 void ReadLameTag(std::span<const std::uint8_t> bytes, std::size_t at, EncoderHeader& header) {
   if (at >= bytes.size()) return;
-  const std::size_t available = std::min(kLameTagBytes, bytes.size() - at);
-  header.encoder = Printable(bytes.subspan(at, std::min<std::size_t>(9, available)));
-  if (!header.encoder.starts_with("LAME") || available < kLameTagBytes) return;
-  if (const EncodingMode mode = LameMode(bytes[at + 9] & 15); mode != EncodingMode::kUnknown) {
+  const std::span<const std::uint8_t> tag = bytes.subspan(at);
+  header.encoder = Printable(tag.first(std::min<std::size_t>(kLameNameBytes, tag.size())));
+  if (!header.encoder.starts_with("LAME") || tag.size() <= kLameLowpassAt) return;
+  if (const EncodingMode mode = LameMode(tag[kLameMethodAt] & 15); mode != EncodingMode::kUnknown) {
     header.mode = mode;
   }
-  header.lowpass = std::int32_t{bytes[at + 10]} * kLowpassStep;
-  header.preset = PresetName(BigEndian(bytes, at + 26, 2) & 0x7FF, header.mode);
+  header.lowpass = std::int32_t{tag[kLameLowpassAt]} * kLowpassStep;
+  if (tag.size() < kLamePresetAt + 2) return;
+  header.preset = PresetName(BigEndian(tag, kLamePresetAt, 2) & 0x7FF, header.mode);
 }
 
 void ReadXing(std::span<const std::uint8_t> bytes, std::size_t at, EncoderHeader& header) {

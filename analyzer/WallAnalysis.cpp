@@ -134,6 +134,31 @@ double Drop(const std::vector<double>& spectrum, const Sides& sides) {
          Mean(spectrum, sides.aboveFirst, sides.aboveLast);
 }
 
+// A run of rows that qualify as a wall, and the deepest of them.
+struct Run {
+  bool found = false;
+  double depth = 0;
+  std::size_t deepest = 0;
+  void Add(std::size_t row, double deep) {
+    if (!found || deep > depth) {
+      deepest = row;
+      depth = deep;
+    }
+    found = true;
+  }
+};
+
+// Where the spectrum falls through the middle of the deepest row's drop: the edge itself.
+std::size_t Edge(const std::vector<double>& spectrum, const Sides& sides) {
+  const double middle = (Mean(spectrum, sides.belowFirst, sides.belowLast) +
+                         Mean(spectrum, sides.aboveFirst, sides.deepLast)) /
+                        2;
+  for (std::size_t row = sides.belowLast; row < sides.aboveFirst; ++row) {
+    if (spectrum[row] <= middle) return row;
+  }
+  return sides.aboveFirst;
+}
+
 // The share of the stretches of music in which the drop at the row shows, among those that have
 // music just below it (within 20 dB of its long-term level there): in a stretch without that,
 // a lowpass leaves no trace.
@@ -201,21 +226,18 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     }
   }
 
-  // The walls, lowest first: in each run of rows that qualify, the deepest. The lowest that
-  // recurs is the file's; without one, the one that shows most.
-  const auto shareOf = [&](std::size_t row) { return ShareShowing(*levels, audible, grid, row); };
-  bool found = false;
-  std::size_t deepest = 0;
-  double depth = 0;
+  // The walls, lowest first: in each run of rows that qualify, the edge of the deepest. The
+  // lowest that recurs is the file's; without one, the one that shows most.
+  Run run;
   const auto consider = [&]() {
-    const double share = shareOf(deepest);
+    const std::size_t row = Edge(spectrum, SidesOf(grid, run.deepest));
+    const double share = ShareShowing(*levels, audible, grid, row);
     if (measurement.wall < 0 || share > measurement.share) {
-      measurement.wall = static_cast<std::int32_t>(grid.Hertz(deepest));
-      measurement.depth = depth;
+      measurement.wall = static_cast<std::int32_t>(grid.Hertz(row));
+      measurement.depth = run.depth;
       measurement.share = share;
     }
-    found = false;
-    depth = 0;
+    run = {};
     return share >= kRecurringShare;
   };
   for (std::size_t row = grid.Row(kLowestWall); row < levels->height; ++row) {
@@ -229,15 +251,13 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     const bool qualifies = !step && drop >= kEdgeDrop && deep >= kWallDepth &&
                            below - highestAbove[sides.aboveLast] >= kStaysDown &&
                            below >= music - kBelowMusic;
-    if (qualifies && deep > depth) {
-      found = true;
-      deepest = row;
-      depth = deep;
-    } else if (!qualifies && found && consider()) {
+    if (qualifies) {
+      run.Add(row, deep);
+    } else if (run.found && consider()) {
       return measurement;
     }
   }
-  if (found) consider();
+  if (run.found) consider();
   return measurement;
 }
 

@@ -1,0 +1,166 @@
+#include "analyzer/WallAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "tests/support/Bitmap.h"
+
+namespace kelvane {
+namespace {
+
+constexpr std::int32_t kColumns = 64;
+constexpr std::int32_t kRows = 4096;
+constexpr double kSilent = -180.0;
+
+// A level (dB of full scale) for a column and a frequency.
+using Profile = std::function<double(std::int32_t column, double hertz)>;
+
+// The picture kWallSpectrumFilter renders of audio with that profile: 255 levels over 180 dB.
+std::string Rendered(const Profile& profile, std::int32_t sampleRate) {
+  test::Bitmap picture = test::Bitmap::Filled(kColumns, kRows, 0);
+  for (std::int32_t row = 0; row < kRows; ++row) {
+    const double hertz = (row + 0.5) * sampleRate / 2.0 / kRows;
+    for (std::int32_t column = 0; column < kColumns; ++column) {
+      const double level = std::clamp((profile(column, hertz) - kSilent) * 255 / 180, 0.0, 255.0);
+      picture.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
+          static_cast<std::uint8_t>(std::lround(level));
+    }
+  }
+  return picture.Encode();
+}
+
+WallMeasurement Measure(const std::string& bitmap, std::int32_t sampleRate, bool variable = false) {
+  return MeasureWall(std::span(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size()),
+                     sampleRate, variable);
+}
+
+// Music at -40 dB that a lowpass cuts at `cutoff`, with a small ripple so that no two rows are
+// alike.
+Profile Lowpassed(double cutoff) {
+  return [cutoff](std::int32_t column, double hertz) {
+    return hertz < cutoff ? -40.0 + 2 * std::sin(hertz / 37.0 + column) : kSilent;
+  };
+}
+
+struct WallCase {
+  std::string name;
+  Profile profile;
+  std::int32_t sampleRate;
+  bool variableRate;
+  std::int32_t wall;  // Hz, -1 for none
+  double share;
+};
+
+void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
+
+class WallAnalysisTest : public testing::TestWithParam<WallCase> {};
+
+TEST_P(WallAnalysisTest, FindsTheWallThatRecurs) {
+  const WallCase& c = GetParam();
+  const WallMeasurement measured = Measure(Rendered(c.profile, c.sampleRate), c.sampleRate,
+                                           c.variableRate);
+  ASSERT_TRUE(measured.read);
+  EXPECT_EQ(measured.audibleShare, 1.0);
+  if (c.wall < 0) {
+    EXPECT_EQ(measured.wall, -1);
+    return;
+  }
+  // On the fine grid: within 100 Hz, and deep.
+  EXPECT_NEAR(measured.wall, c.wall, 100);
+  EXPECT_GE(measured.depth, 20.0);
+  EXPECT_NEAR(measured.share, c.share, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, WallAnalysisTest,
+    testing::Values(
+        WallCase{"LowpassAt16k", Lowpassed(16000), 44100, false, 16000, 1.0},
+        WallCase{"LowpassAt19k5", Lowpassed(19500), 44100, false, 19500, 1.0},
+        WallCase{"LowpassAt8kOf22k05", Lowpassed(8000), 22050, false, 8000, 1.0},
+        WallCase{"LowpassAt14kOf48k", Lowpassed(14000), 48000, false, 14000, 1.0},
+        // A quiet top end: 8 dB less for every kilohertz, never a wall.
+        WallCase{"GradualFade",
+                 [](std::int32_t, double hertz) { return -40.0 - 8.0 * hertz / 1000.0; }, 44100,
+                 false, -1, 0},
+        // A notch with music above it again is no lowpass.
+        WallCase{"NotchWithMusicAbove",
+                 [](std::int32_t, double hertz) {
+                   return hertz > 9000 && hertz < 9600 ? -100.0 : -40.0;
+                 },
+                 44100, false, -1, 0},
+        // Where music ends moves from stretch to stretch: a quarter of the time at 12 kHz, the
+        // rest at 20 kHz. The 20 kHz wall is the one that recurs.
+        WallCase{"EndMovesWithTheMusic",
+                 [](std::int32_t column, double hertz) {
+                   return Lowpassed(column < 16 ? 12000 : 20000)(column, hertz);
+                 },
+                 44100, false, 20000, 1.0},
+        // LAME's VBR step near 16 kHz, 25 dB down, with music above it up to its lowpass.
+        WallCase{"VariableRateStepPassedOver",
+                 [](std::int32_t column, double hertz) {
+                   if (hertz >= 19000) return kSilent;
+                   return Lowpassed(16000)(column, hertz) > kSilent ? -40.0 : -65.0;
+                 },
+                 44100, true, 19000, 1.0},
+        WallCase{"TheSameStepInAConstantRateFileIsAWall",
+                 [](std::int32_t column, double hertz) {
+                   if (hertz >= 19000) return kSilent;
+                   return Lowpassed(16000)(column, hertz) > kSilent ? -40.0 : -65.0;
+                 },
+                 44100, false, 16000, 1.0}),
+    [](const testing::TestParamInfo<WallCase>& param) { return param.param.name; });
+
+TEST(WallAnalysis, CountsOnlyTheStretchesThatCouldShowTheWall) {
+  // A third of the stretches are quiet above 8 kHz (a drop there that does not recur), and so
+  // could not show the lowpass at 15 kHz; the other two thirds show it: the share is that of
+  // those that could.
+  const Profile profile = [](std::int32_t column, double hertz) {
+    if (hertz >= 15000) return kSilent;
+    if (column % 3 == 0 && hertz > 8000) return -150.0;
+    return -40.0;
+  };
+  const WallMeasurement measured = Measure(Rendered(profile, 44100), 44100);
+  EXPECT_NEAR(measured.wall, 15000, 100);
+  EXPECT_NEAR(measured.share, 1.0, 0.02);
+}
+
+TEST(WallAnalysis, SilenceHoldsNoMusic) {
+  const WallMeasurement measured =
+      Measure(Rendered([](std::int32_t, double) { return kSilent; }, 44100), 44100);
+  EXPECT_TRUE(measured.read);
+  EXPECT_EQ(measured.audibleShare, 0);
+  EXPECT_EQ(measured.top, -1);
+  EXPECT_EQ(measured.wall, -1);
+}
+
+TEST(WallAnalysis, FindsTheTopOfQuietMusicAndTheShareOfTimeThatHoldsIt) {
+  const WallMeasurement measured = Measure(
+      Rendered(
+          [](std::int32_t column, double hertz) {
+            return column < 48 && hertz < 6000 ? -90.0 : kSilent;
+          },
+          44100),
+      44100);
+  EXPECT_EQ(measured.audibleShare, 0.75);
+  EXPECT_NEAR(measured.top, 6000, 50);
+}
+
+TEST(WallAnalysis, RefusesWhatIsNoGreyPicture) {
+  const std::string good = Rendered(Lowpassed(16000), 44100);
+  std::string colour = good;
+  colour[28] = 24;
+  const std::string truncated = good.substr(0, good.size() / 2);
+  test::Bitmap empty = test::Bitmap::Filled(0, 0, 0);
+  for (const std::string& bitmap :
+       {std::string("not a picture"), colour, truncated, empty.Encode(), std::string()}) {
+    EXPECT_FALSE(Measure(bitmap, 44100).read);
+  }
+  EXPECT_FALSE(Measure(good, 0).read);
+}
+
+}  // namespace
+}  // namespace kelvane
