@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "tests/e2e/Kelvane.h"
+
+namespace kelvane {
+namespace {
+
+// The fields every JSON line has, in order.
+const std::vector<std::string> kFields{
+    "path",         "verdict",     "code",          "cutoff_hz",          "estimate_kbps",
+    "declared_kbps", "sample_rate", "channels",     "layer",              "mode",
+    "encoder",      "preset",      "encoder_lowpass_hz", "expected_hz",   "wall_hz",
+    "wall_db",      "wall_share",  "assessment",    "fits_kbps",          "reason"};
+
+// A field's value as written: a string without its quotes, or the bare number or word.
+std::string Field(const std::string& line, const std::string& name) {
+  const std::regex pattern("\"" + name + "\":(\"((?:[^\"\\\\]|\\\\.)*)\"|[^,}]*)");
+  std::smatch match;
+  if (!std::regex_search(line, match, pattern)) return "<missing>";
+  return match[2].matched ? match[2].str() : match[1].str();
+}
+
+// The fields of kelvane's report line for the file, by column.
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields;
+  const std::size_t afterPath = line.rfind('"');
+  std::stringstream rest(line.substr(afterPath + 2));
+  for (std::string field; std::getline(rest, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+std::map<std::string, std::string> JsonLinesByName(const std::string& output) {
+  std::map<std::string, std::string> lines;
+  for (const std::string& line : test::Lines(output)) {
+    const std::string path = Field(line, "path");
+    lines[path.substr(path.rfind('/') + 1)] = line;
+  }
+  return lines;
+}
+
+TEST(JsonReport, GivesEveryFileOfTheJudgedSetItsAssessment) {
+  const test::Kelvane kelvane;
+  const test::RunResult json = kelvane.RunSpectrum({"--json", test::Fixture("judged")});
+  const std::map<std::string, std::string> lines = JsonLinesByName(json.output);
+  std::ifstream table(test::Fixture("judged/judged.tsv"));
+  std::size_t files = 0;
+  for (std::string row; std::getline(table, row); ++files) {
+    std::stringstream fields(row);
+    std::string name;
+    std::string kind;
+    std::string expected;
+    std::getline(fields, name, '\t');
+    std::getline(fields, kind, '\t');
+    std::getline(fields, expected, '\t');
+    ASSERT_TRUE(lines.contains(name)) << name;
+    EXPECT_EQ(Field(lines.at(name), "assessment"), expected)
+        << name << " (" << kind << "): " << Field(lines.at(name), "reason");
+  }
+  EXPECT_GT(files, 20U);
+  EXPECT_EQ(lines.size(), files);
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+TEST(JsonReport, HasEveryFieldAndTheVerdictOfKelvane) {
+  const test::Kelvane kelvane;
+  const std::vector<std::string> files{test::Fixture("judged/amen-mp3128-to-320.mp3"),
+                                       test::Fixture("judged/amen-v2.mp3"),
+                                       test::Fixture("judged/amen-mono64.mp3"),
+                                       test::Fixture("judged/text.mp3"),
+                                       test::Fixture("missing.mp3")};
+  std::vector<std::string> jsonArgs{"--json"};
+  jsonArgs.insert(jsonArgs.end(), files.begin(), files.end());
+  const test::RunResult json = kelvane.RunSpectrum(jsonArgs);
+  const test::RunResult plain = kelvane.Run(files);
+  EXPECT_EQ(json.status, plain.status);
+  const std::vector<std::string> lines = test::Lines(json.output);
+  ASSERT_EQ(lines.size(), files.size()) << json.output;
+  std::map<std::string, std::vector<std::string>> csv;
+  for (const std::string& line : test::Lines(plain.output)) {
+    if (line.starts_with('"')) csv[line.substr(1, line.rfind('"') - 1)] = CsvFields(line);
+  }
+  for (const std::string& line : lines) {
+    std::size_t at = 0;
+    for (const std::string& name : kFields) {
+      const std::size_t found = line.find("\"" + name + "\":", at);
+      ASSERT_NE(found, std::string::npos) << name << " in " << line;
+      at = found;
+    }
+    const std::vector<std::string>& row = csv.at(Field(line, "path"));
+    const std::string verdict = row[3] == "True" ? "true" : row[3] == "False" ? "false" : "null";
+    EXPECT_EQ(Field(line, "verdict"), verdict) << line;
+    if (verdict != "null") {
+      EXPECT_EQ(Field(line, "cutoff_hz"), row[1]);
+      EXPECT_EQ(Field(line, "estimate_kbps"), row[2]);
+      EXPECT_EQ(Field(line, "declared_kbps"), row[0]);
+      EXPECT_EQ(Field(line, "code"), "0");
+    } else {
+      EXPECT_EQ(Field(line, "cutoff_hz"), "null");
+      EXPECT_EQ(Field(line, "code"), row[1]);
+      EXPECT_EQ(Field(line, "assessment"), "unreliable");
+    }
+  }
+  const std::map<std::string, std::string> byName = JsonLinesByName(json.output);
+  const std::string& transcode = byName.at("amen-mp3128-to-320.mp3");
+  EXPECT_EQ(Field(transcode, "encoder"), "LAME3.100");
+  EXPECT_EQ(Field(transcode, "mode"), "cbr");
+  EXPECT_EQ(Field(transcode, "encoder_lowpass_hz"), "20500");
+  EXPECT_EQ(Field(transcode, "fits_kbps"), "128");
+  EXPECT_NEAR(std::stoi(Field(transcode, "wall_hz")), 16600, 300);
+  const std::string& vbr = byName.at("amen-v2.mp3");
+  EXPECT_EQ(Field(vbr, "mode"), "vbr");
+  EXPECT_EQ(Field(vbr, "preset"), "V2");
+  EXPECT_EQ(Field(byName.at("amen-mono64.mp3"), "channels"), "1");
+}
+
+TEST(JsonReport, WritesPicturesAndThePageOnlyWithAReportFolder) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder report;
+  const std::string folder = test::Fixture("judged");
+  const test::RunResult plain = kelvane.Run({folder});
+  const test::RunResult json = kelvane.RunSpectrum({"--json", folder, report / "out"});
+  EXPECT_EQ(json.status, plain.status);
+  const std::vector<std::string> lines = test::Lines(json.output);
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("{\"path\":")) << line;
+  const std::string page = test::ReadTextFile(report / "out/index.html");
+  EXPECT_NE(page.find("<button type=\"button\">Assessment</button>"), std::string::npos);
+  EXPECT_NE(page.find("lossy-sourced<div class=\"reason\">a wall at"), std::string::npos);
+  EXPECT_GT(test::FolderEntries(report / "out").size(), lines.size());
+
+  // Without one, nothing is written.
+  const test::RunResult alone = kelvane.RunSpectrum({"--json", folder});
+  EXPECT_EQ(alone.status, plain.status);
+  EXPECT_EQ(test::Lines(alone.output).size(), lines.size());
+}
+
+TEST(JsonReport, TheFolderReportPageHasTheAssessmentToo) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder report;
+  const std::string folder = test::Fixture("judged");
+  const test::RunResult drawn = kelvane.RunSpectrum({folder, report / "out"});
+  // kelvane's lines stay as they are.
+  EXPECT_EQ(drawn.output.find("\"assessment\""), std::string::npos);
+  const std::string page = test::ReadTextFile(report / "out/index.html");
+  EXPECT_NE(page.find("class=\"assessment lossy-sourced\""), std::string::npos);
+  EXPECT_NE(page.find("class=\"assessment consistent\""), std::string::npos);
+}
+
+TEST(JsonReport, WantsSomethingToCheck) {
+  const test::Kelvane kelvane;
+  const test::RunResult json = kelvane.RunSpectrum({"--json"});
+  EXPECT_NE(json.status, 0);
+  EXPECT_NE(json.error.find("--json FILE"), std::string::npos) << json.error;
+  EXPECT_TRUE(json.output.empty());
+}
+
+}  // namespace
+}  // namespace kelvane
