@@ -11,6 +11,16 @@ namespace kelvane {
 // where its Part says: the result code it builds (from the first negative code, of the
 // measurement or of the estimate), an interruption that ends it before any output, and the
 // header written after the measurement.
+std::int32_t SingleFileResult(std::int32_t bitRate, std::int32_t frequency, std::int32_t realRate,
+                              MatchState matched) {
+  if (const std::int32_t failure = CheckFailureCode(frequency, realRate); failure != 0) {
+    return PackErrorResult(failure);
+  }
+  return PackSuccessResult(static_cast<std::uint8_t>(Mode::kSingleFile),
+                           matched == MatchState::kMatched ? 0 : 1,
+                           static_cast<std::uint32_t>(bitRate), static_cast<std::uint32_t>(realRate));
+}
+
 std::int32_t RunSingleFileCheck(const std::string& path, const FileCheck& check) {
   std::int32_t bitRate = -1;
   std::int32_t frequency = -1;
@@ -18,14 +28,7 @@ std::int32_t RunSingleFileCheck(const std::string& path, const FileCheck& check)
   const MatchState matched = check(0, path, bitRate, frequency, realRate);
   platform::ThrowIfInterrupted();
 
-  std::int32_t result = 0;
-  if (const std::int32_t failure = CheckFailureCode(frequency, realRate); failure != 0) {
-    result = PackErrorResult(failure);
-  } else {
-    result = PackSuccessResult(
-        static_cast<std::uint8_t>(Mode::kSingleFile), matched == MatchState::kMatched ? 0 : 1,
-        static_cast<std::uint32_t>(bitRate), static_cast<std::uint32_t>(realRate));
-  }
+  const std::int32_t result = SingleFileResult(bitRate, frequency, realRate, matched);
   WriteLine(kReportHeader);
   WriteReportLine(path, bitRate, frequency, realRate, matched);
   return result;

@@ -8,6 +8,7 @@
 #include "frontend/ParallelLoop.h"
 #include "frontend/Program.h"
 #include "frontend/Report.h"
+#include "frontend/SingleFileCheck.h"
 #include "platform/Interrupt.h"
 #include "spectrum/JsonLine.h"
 
@@ -22,6 +23,7 @@ std::int32_t RunJsonReport(Mode mode, const std::vector<std::string>& files,
                            const OpinionCheck& check) {
   std::uint32_t fakeCount = 0;
   std::uint32_t failCount = 0;
+  std::int32_t singleResult = 0;
   ForEachInParallel(files.size(), SuggestedThreadCount(), [&](std::size_t item) {
     const std::string& path = files[item];
     std::int32_t bitRate = -1;
@@ -33,10 +35,12 @@ std::int32_t RunJsonReport(Mode mode, const std::vector<std::string>& files,
     if (platform::InterruptSignal() != 0) return;
     const std::lock_guard lock(Program::OutputLock);
     WriteLine(JsonLine({path, bitRate, frequency, realRate, matched, opinion}));
+    singleResult = SingleFileResult(bitRate, frequency, realRate, matched);
     if (matched == MatchState::kAbsent) ++failCount;
     if (matched == MatchState::kNotMatched) ++fakeCount;
   });
   platform::ThrowIfInterrupted();
+  if (mode == Mode::kSingleFile) return singleResult;
   const auto fileCount = static_cast<std::uint32_t>(
       std::min<std::size_t>(files.size(), std::numeric_limits<std::uint32_t>::max()));
   return PackSuccessResult(static_cast<std::uint8_t>(mode), fileCount, fakeCount, failCount);

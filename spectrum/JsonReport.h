@@ -24,7 +24,8 @@ MatchState OpinionOnly(std::size_t item, const std::string& path, std::int32_t& 
 
 // kelvane-spectrum --json: every file checked in parallel as kelvane checks it, with its second
 // opinion, and its JSON object written on a line of standard output as it finishes (in place of
-// the report's lines). Returns the batch's result code, as kelvane's for the same files.
+// the report's lines). Returns the result code of kelvane's mode for the same files (one file:
+// the single-file mode, which `mode` then names).
 std::int32_t RunJsonReport(Mode mode, const std::vector<std::string>& files,
                            const OpinionCheck& check = OpinionOnly);
 

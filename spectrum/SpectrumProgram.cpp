@@ -63,7 +63,7 @@ Invocation JsonInvocation(std::vector<std::string> targets) {
     });
   }
   return CheckOf([targets = std::move(targets)](Program::RunNotes&) {
-    return RunJsonReport(Mode::kMultiFiles, targets);
+    return RunJsonReport(targets.size() == 1 ? Mode::kSingleFile : Mode::kMultiFiles, targets);
   });
 }
 

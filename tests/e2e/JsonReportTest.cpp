@@ -151,6 +151,27 @@ TEST(JsonReport, TheFolderReportPageHasTheAssessmentToo) {
   EXPECT_NE(page.find("class=\"assessment consistent\""), std::string::npos);
 }
 
+// One file gives the single-file mode's result code, as kelvane's for that file.
+class JsonOneFileTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(JsonOneFileTest, EndsAsKelvaneDoesForTheFile) {
+  const test::Kelvane kelvane;
+  const std::string path = test::Fixture(GetParam());
+  const test::RunResult json = kelvane.RunSpectrum({"--json", path});
+  const test::RunResult plain = kelvane.Run({path});
+  EXPECT_EQ(json.status, plain.status);
+  EXPECT_EQ(test::Lines(json.error).back(), test::Lines(plain.error).back());
+  EXPECT_EQ(test::Lines(json.output).size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JsonOneFileTest,
+                         testing::Values("judged/amen-cbr128.mp3", "judged/amen-mp3128-to-320.mp3",
+                                         "judged/text.mp3", "missing.mp3", "silent-128.mp3"),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           std::string name = param.param.substr(param.param.find('/') + 1);
+                           return test::FixtureTestName(name);
+                         });
+
 TEST(JsonReport, WantsSomethingToCheck) {
   const test::Kelvane kelvane;
   const test::RunResult json = kelvane.RunSpectrum({"--json"});
