@@ -91,15 +91,17 @@ Assessment Assess(const AssessmentInput& input) {
     return Unreliable("no MPEG audio that the check could decode");
   }
   if (input.seconds > 0 && input.seconds < kShortest) {
-    return Unreliable("too short to judge: " + std::to_string(std::lround(input.seconds * 10) / 10) +
-                      "." + std::to_string(std::lround(input.seconds * 10) % 10) + " s of audio");
+    return Unreliable(
+        "too short to judge: " + std::to_string(std::lround(input.seconds * 10) / 10) + "." +
+        std::to_string(std::lround(input.seconds * 10) % 10) + " s of audio");
   }
   if (input.wall.audibleShare < kLeastAudible || input.wall.top < 0) {
     return Unreliable("silent, or nearly: no music to judge");
   }
   Assessment assessment;
   assessment.expected = ExpectedLowpass(input.header, input.declaredRate, input.sampleRate);
-  if (assessment.expected < 0) return Unreliable("no rate or encoder setting to expect a lowpass from");
+  if (assessment.expected < 0)
+    return Unreliable("no rate or encoder setting to expect a lowpass from");
   const std::string expected = Kilohertz(assessment.expected);
   const std::int32_t wall = input.wall.wall;
   const std::int32_t gap =
@@ -117,7 +119,8 @@ Assessment Assess(const AssessmentInput& input) {
   const std::string where = Kilohertz(wall);
   if (wall >= assessment.expected - gap) {
     assessment.kind = AssessmentKind::kConsistent;
-    assessment.reason = "a wall at " + where + ", where this file's encoder cuts (" + expected + ")";
+    assessment.reason =
+        "a wall at " + where + ", where this file's encoder cuts (" + expected + ")";
     return assessment;
   }
   if (input.wall.share < kRecurringShare) {
@@ -128,10 +131,9 @@ Assessment Assess(const AssessmentInput& input) {
   }
   assessment.kind = AssessmentKind::kLossySourced;
   assessment.fitsRate = EstimateBitrateFromFrequency(wall);
-  assessment.reason = "a wall at " + where + ", " +
-                      std::to_string(std::lround(input.wall.depth)) + " dB deep through " +
-                      Percent(input.wall.share) + " of the music, well below the expected " +
-                      expected;
+  assessment.reason = "a wall at " + where + ", " + std::to_string(std::lround(input.wall.depth)) +
+                      " dB deep through " + Percent(input.wall.share) +
+                      " of the music, well below the expected " + expected;
   if (assessment.fitsRate > 0) {
     assessment.reason += ": it fits a " + std::to_string(assessment.fitsRate) + " kbit/s source";
   }

@@ -33,9 +33,9 @@ constexpr std::array<std::array<std::int16_t, 15>, 5> kBitRates{{
 constexpr std::array<std::int32_t, 3> kMpeg1SampleRates{44100, 48000, 32000};
 
 // LAME's named presets (its preset numbers 1000 to 1007).
-constexpr std::array<std::string_view, 8> kNamedPresets{
-    "r3mix", "standard", "extreme", "insane", "fast standard", "fast extreme", "medium",
-    "fast medium"};
+constexpr std::array<std::string_view, 8> kNamedPresets{"r3mix",  "standard",      "extreme",
+                                                        "insane", "fast standard", "fast extreme",
+                                                        "medium", "fast medium"};
 
 std::uint32_t BigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
   std::uint32_t value = 0;
@@ -45,8 +45,9 @@ std::uint32_t BigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std
 
 bool HasText(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
   return at + text.size() <= bytes.size() &&
-         std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                    [](char expected, std::uint8_t byte) { return byte == std::uint8_t(expected); });
+         std::equal(
+             text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+             [](char expected, std::uint8_t byte) { return byte == std::uint8_t(expected); });
 }
 
 // The MPEG version bits: 3 for MPEG-1, 2 for MPEG-2, 0 for MPEG-2.5 (1 is reserved).

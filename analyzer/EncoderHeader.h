@@ -23,11 +23,11 @@ struct EncoderHeader {
   std::int32_t channels = 0;    // 1 or 2
   std::int32_t bitRate = 0;     // the first frame's, kbit/s (0: free format)
   EncodingMode mode = EncodingMode::kUnknown;
-  std::string encoder;          // such as "LAME3.100"; printable characters only, may be empty
-  std::int32_t lowpass = 0;     // Hz, as LAME records it (in steps of 100 Hz); 0 when none
-  std::string preset;           // such as "V2", "ABR 160", "extreme"; empty when none
-  std::int64_t frames = 0;      // the number of frames the header counts; 0 when it does not
-  std::uint64_t audioStart = 0; // the offset of the first frame in the file
+  std::string encoder;           // such as "LAME3.100"; printable characters only, may be empty
+  std::int32_t lowpass = 0;      // Hz, as LAME records it (in steps of 100 Hz); 0 when none
+  std::string preset;            // such as "V2", "ABR 160", "extreme"; empty when none
+  std::int64_t frames = 0;       // the number of frames the header counts; 0 when it does not
+  std::uint64_t audioStart = 0;  // the offset of the first frame in the file
 };
 
 // The length of an ID3v2 tag that starts the file (header, body and footer), or 0.

@@ -135,7 +135,8 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
   std::string graph = "[0:a]asplit=" + std::to_string(branches.size());
   for (const Branch& branch : branches) graph += branch.input;
   for (const Branch& branch : branches) {
-    graph += ";" + std::string(branch.input) + std::string(branch.filter) + std::string(branch.output);
+    graph +=
+        ";" + std::string(branch.input) + std::string(branch.filter) + std::string(branch.output);
   }
   arguments.push_back(std::move(graph));
   for (const Branch& branch : branches) {

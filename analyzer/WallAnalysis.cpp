@@ -173,8 +173,8 @@ double ShareShowing(const Levels& levels, const std::vector<std::size_t>& audibl
     belows.push_back(Mean(column, sides.belowFirst, sides.belowLast));
     drops.push_back(belows.back() - Mean(column, sides.aboveFirst, sides.deepLast));
   }
-  const double usual = std::accumulate(belows.begin(), belows.end(), 0.0) /
-                       static_cast<double>(belows.size());
+  const double usual =
+      std::accumulate(belows.begin(), belows.end(), 0.0) / static_cast<double>(belows.size());
   std::size_t counted = 0;
   std::size_t showing = 0;
   for (std::size_t i = 0; i < belows.size(); ++i) {

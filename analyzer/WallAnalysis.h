@@ -22,9 +22,9 @@ inline constexpr double kRecurringShare = 0.5;
 
 // Where the encoder that made the audio cut its top end, as the decoded audio shows it.
 struct WallMeasurement {
-  bool read = false;          // whether the picture could be read at all
-  double audibleShare = 0;    // the share of the file's time that holds music
-  std::int32_t top = -1;      // Hz: the highest frequency the music reaches; -1 without music
+  bool read = false;        // whether the picture could be read at all
+  double audibleShare = 0;  // the share of the file's time that holds music
+  std::int32_t top = -1;    // Hz: the highest frequency the music reaches; -1 without music
   // Hz: the lowest sharp drop above which the audio stays down and that recurs, else the one
   // that shows most; -1 when there is none.
   std::int32_t wall = -1;

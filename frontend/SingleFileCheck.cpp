@@ -16,9 +16,9 @@ std::int32_t SingleFileResult(std::int32_t bitRate, std::int32_t frequency, std:
   if (const std::int32_t failure = CheckFailureCode(frequency, realRate); failure != 0) {
     return PackErrorResult(failure);
   }
-  return PackSuccessResult(static_cast<std::uint8_t>(Mode::kSingleFile),
-                           matched == MatchState::kMatched ? 0 : 1,
-                           static_cast<std::uint32_t>(bitRate), static_cast<std::uint32_t>(realRate));
+  return PackSuccessResult(
+      static_cast<std::uint8_t>(Mode::kSingleFile), matched == MatchState::kMatched ? 0 : 1,
+      static_cast<std::uint32_t>(bitRate), static_cast<std::uint32_t>(realRate));
 }
 
 std::int32_t RunSingleFileCheck(const std::string& path, const FileCheck& check) {

@@ -108,13 +108,13 @@ std::int32_t RunFolderReport(const std::string& folder, const std::string& repor
   std::atomic<std::size_t> lostPictures{0};
   const std::int32_t result =
       lines == ReportLines::kJson
-          ? RunJsonReport(Mode::kAllFiles, files,
-                          [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
-                              std::int32_t& frequency, std::int32_t& realRate,
-                              SecondOpinion& opinion) {
-                            return CheckAndDraw(report, item, path, bitRate, frequency, realRate,
-                                                opinion, rows[item], lostPictures);
-                          })
+          ? RunJsonReport(
+                Mode::kAllFiles, files,
+                [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
+                    std::int32_t& frequency, std::int32_t& realRate, SecondOpinion& opinion) {
+                  return CheckAndDraw(report, item, path, bitRate, frequency, realRate, opinion,
+                                      rows[item], lostPictures);
+                })
           : RunBatchCheck(Mode::kAllFiles, files, Program::OutputLock,
                           [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
                               std::int32_t& frequency, std::int32_t& realRate) {

@@ -14,9 +14,9 @@ struct SecondOpinion;
 
 // How a JSON run checks one file, the `item`-th of those it was given: the values of its report
 // line and its second opinion.
-using OpinionCheck = std::function<MatchState(
-    std::size_t item, const std::string& path, std::int32_t& bitRate, std::int32_t& frequency,
-    std::int32_t& realRate, SecondOpinion& opinion)>;
+using OpinionCheck = std::function<MatchState(std::size_t item, const std::string& path,
+                                              std::int32_t& bitRate, std::int32_t& frequency,
+                                              std::int32_t& realRate, SecondOpinion& opinion)>;
 
 // The check with its second opinion, and no pictures.
 MatchState OpinionOnly(std::size_t item, const std::string& path, std::int32_t& bitRate,

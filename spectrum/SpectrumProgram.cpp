@@ -3,9 +3,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "frontend/Mp3Collection.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
-#include "frontend/Mp3Collection.h"
 #include "spectrum/FileReport.h"
 #include "spectrum/FolderReport.h"
 #include "spectrum/JsonReport.h"
@@ -52,7 +52,8 @@ Invocation CheckOf(std::function<std::int32_t(Program::RunNotes&)> run) {
 Invocation JsonInvocation(std::vector<std::string> targets) {
   if (targets.empty()) throw std::runtime_error("name the files or the folder: --json FILE ...");
   if (platform::IsFolder(targets[0])) {
-    if (targets.size() > 2) throw std::runtime_error("one folder at a time: --json FOLDER [OUTDIR]");
+    if (targets.size() > 2)
+      throw std::runtime_error("one folder at a time: --json FOLDER [OUTDIR]");
     if (targets.size() == 2) {
       return CheckOf([folder = targets[0], reportFolder = targets[1]](Program::RunNotes& notes) {
         return RunFolderReport(folder, reportFolder, notes, ReportLines::kJson);

@@ -18,7 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 // MPEG-1 Layer III, 44.1 kHz, 128 kbit/s, no CRC; stereo or mono.
 Bytes FrameHeader(bool mono) { return {0xFF, 0xFB, 0x90, std::uint8_t(mono ? 0xC0 : 0x00)}; }
 
-void Append(Bytes& bytes, const std::string& text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
+void Append(Bytes& bytes, const std::string& text) {
+  bytes.insert(bytes.end(), text.begin(), text.end());
+}
 
 void AppendWord(Bytes& bytes, std::uint32_t word) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(std::uint8_t(word >> shift));
@@ -39,7 +41,8 @@ Bytes LameTag(const std::string& name, std::uint8_t method, std::uint8_t lowpass
 
 // A first frame with a Xing or Info header of every field (frames, bytes, table of contents,
 // quality) followed by `tag`.
-Bytes XingFrame(const std::string& name, std::uint32_t frames, const Bytes& tag, bool mono = false) {
+Bytes XingFrame(const std::string& name, std::uint32_t frames, const Bytes& tag,
+                bool mono = false) {
   Bytes frame = FrameHeader(mono);
   frame.resize(frame.size() + (mono ? 17 : 32), 0);
   Append(frame, name);
@@ -120,18 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
                    2, EncodingMode::kConstant, "LAME3.100", 17000, "CBR 128", 500},
         HeaderCase{"LameAbr", XingFrame("Xing", 9, LameTag("LAME3.99r", 2, 175, 160)), true, 2,
                    EncodingMode::kAverage, "LAME3.99r", 17500, "ABR 160", 9},
-        HeaderCase{"NamedPreset", XingFrame("Xing", 9, LameTag("LAME3.97 ", 3, 190, 1002)), true,
-                   2, EncodingMode::kVariable, "LAME3.97", 19000, "extreme", 9},
+        HeaderCase{"NamedPreset", XingFrame("Xing", 9, LameTag("LAME3.97 ", 3, 190, 1002)), true, 2,
+                   EncodingMode::kVariable, "LAME3.97", 19000, "extreme", 9},
         HeaderCase{"Mono", XingFrame("Xing", 5, LameTag("LAME3.100", 4, 165, 470), true), true, 1,
                    EncodingMode::kVariable, "LAME3.100", 16500, "V3", 5},
         // Another encoder's name: its bytes are not LAME's fields, whatever they hold.
-        HeaderCase{"OtherEncoder", XingFrame("Info", 8, LameTag("Lavc61.19", 1, 200, 320)), true,
-                   2, EncodingMode::kConstant, "Lavc61.19", 0, "", 8},
+        HeaderCase{"OtherEncoder", XingFrame("Info", 8, LameTag("Lavc61.19", 1, 200, 320)), true, 2,
+                   EncodingMode::kConstant, "Lavc61.19", 0, "", 8},
         HeaderCase{"UnknownMethodKeepsXingsMode",
                    XingFrame("Xing", 8, LameTag("LAME3.100", 15, 160, 0)), true, 2,
                    EncodingMode::kVariable, "LAME3.100", 16000, "", 8},
-        HeaderCase{"OddPresetIsNone", XingFrame("Info", 8, LameTag("LAME3.100", 1, 160, 455)),
-                   true, 2, EncodingMode::kConstant, "LAME3.100", 16000, "", 8},
+        HeaderCase{"OddPresetIsNone", XingFrame("Info", 8, LameTag("LAME3.100", 1, 160, 455)), true,
+                   2, EncodingMode::kConstant, "LAME3.100", 16000, "", 8},
         HeaderCase{"TruncatedBeforePreset", Truncated(kVbr, kLameAt + 20), true, 2,
                    EncodingMode::kVariable, "LAME3.100", 18600, "", 1000},
         HeaderCase{"TruncatedInName", Truncated(kVbr, kLameAt + 4), true, 2,
@@ -145,10 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"JunkBeforeTheFrame", WithJunkBefore(kVbr), true, 2, EncodingMode::kVariable,
                    "LAME3.100", 18600, "V2", 1000},
         HeaderCase{"Vbri", Vbri(), true, 2, EncodingMode::kVariable, "VBRI", 0, "", 777},
-        HeaderCase{"NoEncoderHeader", PlainFrames(), true, 2, EncodingMode::kUnknown, "", 0, "",
-                   0},
-        HeaderCase{"NotAudio", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false,
-                   0, EncodingMode::kUnknown, "", 0, "", 0},
+        HeaderCase{"NoEncoderHeader", PlainFrames(), true, 2, EncodingMode::kUnknown, "", 0, "", 0},
+        HeaderCase{"NotAudio", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 0,
+                   EncodingMode::kUnknown, "", 0, "", 0},
         HeaderCase{"Empty", Bytes{}, false, 0, EncodingMode::kUnknown, "", 0, "", 0}),
     [](const testing::TestParamInfo<HeaderCase>& param) { return param.param.name; });
 
@@ -177,8 +179,8 @@ TEST(EncoderHeader, ReadsTheFrameHeadersOfEveryVersionAndLayer) {
 
 TEST(EncoderHeader, PassesOverSyncWordsThatAreNoFrameHeader) {
   // A reserved version, a reserved layer, a bad rate index and a reserved sample rate.
-  Bytes bytes{0xFF, 0xEB, 0x90, 0x00, 0xFF, 0xF9, 0x90, 0x00, 0xFF, 0xFB, 0xF0, 0x00,
-              0xFF, 0xFB, 0x9C, 0x00};
+  Bytes bytes{0xFF, 0xEB, 0x90, 0x00, 0xFF, 0xF9, 0x90, 0x00,
+              0xFF, 0xFB, 0xF0, 0x00, 0xFF, 0xFB, 0x9C, 0x00};
   EXPECT_FALSE(ParseEncoderHeader(bytes).frame);
   bytes.insert(bytes.end(), {0xFF, 0xFB, 0x90, 0x00});
   bytes.resize(80, 0);

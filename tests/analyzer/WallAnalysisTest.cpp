@@ -61,8 +61,8 @@ class WallAnalysisTest : public testing::TestWithParam<WallCase> {};
 
 TEST_P(WallAnalysisTest, FindsTheWallThatRecurs) {
   const WallCase& c = GetParam();
-  const WallMeasurement measured = Measure(Rendered(c.profile, c.sampleRate), c.sampleRate,
-                                           c.variableRate);
+  const WallMeasurement measured =
+      Measure(Rendered(c.profile, c.sampleRate), c.sampleRate, c.variableRate);
   ASSERT_TRUE(measured.read);
   EXPECT_EQ(measured.audibleShare, 1.0);
   if (c.wall < 0) {
@@ -138,13 +138,11 @@ TEST(WallAnalysis, SilenceHoldsNoMusic) {
 }
 
 TEST(WallAnalysis, FindsTheTopOfQuietMusicAndTheShareOfTimeThatHoldsIt) {
-  const WallMeasurement measured = Measure(
-      Rendered(
-          [](std::int32_t column, double hertz) {
-            return column < 48 && hertz < 6000 ? -90.0 : kSilent;
-          },
-          44100),
-      44100);
+  const WallMeasurement measured =
+      Measure(Rendered([](std::int32_t column,
+                          double hertz) { return column < 48 && hertz < 6000 ? -90.0 : kSilent; },
+                       44100),
+              44100);
   EXPECT_EQ(measured.audibleShare, 0.75);
   EXPECT_NEAR(measured.top, 6000, 50);
 }

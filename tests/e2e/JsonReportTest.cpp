@@ -11,11 +11,26 @@ namespace kelvane {
 namespace {
 
 // The fields every JSON line has, in order.
-const std::vector<std::string> kFields{
-    "path",         "verdict",     "code",          "cutoff_hz",          "estimate_kbps",
-    "declared_kbps", "sample_rate", "channels",     "layer",              "mode",
-    "encoder",      "preset",      "encoder_lowpass_hz", "expected_hz",   "wall_hz",
-    "wall_db",      "wall_share",  "assessment",    "fits_kbps",          "reason"};
+const std::vector<std::string> kFields{"path",
+                                       "verdict",
+                                       "code",
+                                       "cutoff_hz",
+                                       "estimate_kbps",
+                                       "declared_kbps",
+                                       "sample_rate",
+                                       "channels",
+                                       "layer",
+                                       "mode",
+                                       "encoder",
+                                       "preset",
+                                       "encoder_lowpass_hz",
+                                       "expected_hz",
+                                       "wall_hz",
+                                       "wall_db",
+                                       "wall_share",
+                                       "assessment",
+                                       "fits_kbps",
+                                       "reason"};
 
 // A field's value as written: a string without its quotes, or the bare number or word.
 std::string Field(const std::string& line, const std::string& name) {
@@ -68,11 +83,10 @@ TEST(JsonReport, GivesEveryFileOfTheJudgedSetItsAssessment) {
 
 TEST(JsonReport, HasEveryFieldAndTheVerdictOfKelvane) {
   const test::Kelvane kelvane;
-  const std::vector<std::string> files{test::Fixture("judged/amen-mp3128-to-320.mp3"),
-                                       test::Fixture("judged/amen-v2.mp3"),
-                                       test::Fixture("judged/amen-mono64.mp3"),
-                                       test::Fixture("judged/text.mp3"),
-                                       test::Fixture("missing.mp3")};
+  const std::vector<std::string> files{
+      test::Fixture("judged/amen-mp3128-to-320.mp3"), test::Fixture("judged/amen-v2.mp3"),
+      test::Fixture("judged/amen-mono64.mp3"), test::Fixture("judged/text.mp3"),
+      test::Fixture("missing.mp3")};
   std::vector<std::string> jsonArgs{"--json"};
   jsonArgs.insert(jsonArgs.end(), files.begin(), files.end());
   const test::RunResult json = kelvane.RunSpectrum(jsonArgs);

@@ -16,7 +16,8 @@ TEST(JsonString, EscapesWhatJsonNeedsAndKeepsUtf8) {
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {std::string("tab\tnew\nnul\0end", 15), "\"tab\\u0009new\\u000anul\\u0000end\""},
       {"\x7F", "\"\\u007f\""},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5\""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5",
+       "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5\""},
       // Bytes that are not UTF-8: a lone continuation, an overlong form, a surrogate, a cut
       // sequence.
       {"\x80", "\"\\u0080\""},
@@ -29,11 +30,17 @@ TEST(JsonString, EscapesWhatJsonNeedsAndKeepsUtf8) {
 
 TEST(JsonLine, WritesEveryFieldOfACheckedFile) {
   SecondOpinion opinion;
-  opinion.header = {.frame = true, .layer = 3, .sampleRate = 44100, .channels = 2,
-                    .bitRate = 320, .mode = EncodingMode::kConstant, .encoder = "LAME3.100",
-                    .lowpass = 20500, .preset = "CBR 320"};
-  opinion.wall = {.read = true, .audibleShare = 1, .top = 16500, .wall = 16612, .depth = 31.26,
-                  .share = 0.917};
+  opinion.header = {.frame = true,
+                    .layer = 3,
+                    .sampleRate = 44100,
+                    .channels = 2,
+                    .bitRate = 320,
+                    .mode = EncodingMode::kConstant,
+                    .encoder = "LAME3.100",
+                    .lowpass = 20500,
+                    .preset = "CBR 320"};
+  opinion.wall = {
+      .read = true, .audibleShare = 1, .top = 16500, .wall = 16612, .depth = 31.26, .share = 0.917};
   opinion.sampleRate = 44100;
   opinion.assessment = {AssessmentKind::kLossySourced, 20500, 128, "a wall at 16.6 kHz"};
   const std::string path = "music/a \"b\".mp3";
