@@ -81,8 +81,7 @@ void Limit(int resource, rlim_t value, int failure) {
   if (ruleset >= 0 && ::syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) Fail(failure);
   ::syscall(SYS_close_range, kFailureDescriptor + 1, ~0U, 0);
   // Without filters in the kernel, the rest of the confinement still holds.
-  if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter.program()) != 0 &&
-      errno != EINVAL) {
+  if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter.program()) != 0 && errno != EINVAL) {
     Fail(failure);
   }
   ::syscall(SYS_execveat, kInheritedProgramDescriptor, "", start.arguments, start.environment,

@@ -215,17 +215,19 @@ SyscallFilter::SyscallFilter(char* const* arguments, char* const* environment) {
   // execveat: the start's own only, of the program descriptor, with the start's lists. A program
   // that took over the tool does not know where those lay in Kelvane's memory, which it never
   // shared, so it cannot start another program, nor itself again, even through that descriptor.
-  assemble.AllowWhenAll(
-      SYS_execveat,
-      {{Argument(0), kInheritedProgramDescriptor}, {Argument(4), AT_EMPTY_PATH},
-       Pointer(2, false, arguments), Pointer(2, true, arguments), Pointer(3, false, environment),
-       Pointer(3, true, environment)});
+  assemble.AllowWhenAll(SYS_execveat, {{Argument(0), kInheritedProgramDescriptor},
+                                       {Argument(4), AT_EMPTY_PATH},
+                                       Pointer(2, false, arguments),
+                                       Pointer(2, true, arguments),
+                                       Pointer(3, false, environment),
+                                       Pointer(3, true, environment)});
   assemble.Return(kUnknown);
   program_ = {static_cast<unsigned short>(code_.size()), code_.data()};
 }
 
 void SyscallFilter::SetOwnProcess(pid_t process) {
-  for (const std::size_t compare : ownProcessChecks_) code_[compare].k = static_cast<__u32>(process);
+  for (const std::size_t compare : ownProcessChecks_)
+    code_[compare].k = static_cast<__u32>(process);
 }
 
 }  // namespace kelvane::platform

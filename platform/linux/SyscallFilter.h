@@ -13,8 +13,8 @@ namespace kelvane::platform {
 // signals to itself), with a small margin for the C library. Everything else fails with an
 // error rather than a kill: ENOSYS for a call not on the list, as on a kernel without it, and
 // EPERM for a call on it with other arguments (a new process rather than a thread, a signal to
-// another process, a program other than the one being started, a terminal ioctl other than
-// reading its settings). Built for the architecture the program is compiled for; a system call
+// another process, a program other than the one being started, an ioctl other than reading a
+// terminal's settings). Built for the architecture the program is compiled for; a system call
 // of another architecture is refused too.
 class SyscallFilter {
  public:

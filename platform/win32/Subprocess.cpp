@@ -174,10 +174,10 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
                                        OPEN_EXISTING, 0, nullptr));
   // A confined child gets no handle of the caller's console or report: its other output is the
   // null device too.
-  OwnedHandle kept(setup.confinement.enabled ? nullptr
-                                             : InheritableCopy(capture == Capture::kOutput
-                                                                   ? STD_ERROR_HANDLE
-                                                                   : STD_OUTPUT_HANDLE));
+  OwnedHandle kept(
+      setup.confinement.enabled
+          ? nullptr
+          : InheritableCopy(capture == Capture::kOutput ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE));
   const HANDLE other = setup.confinement.enabled ? nullDevice.get() : kept.get();
 
   STARTUPINFOEXW startup{};

@@ -166,8 +166,8 @@ TEST(SharedTemporaryFolder, TwoUsersNamingTmpBothCheckFiles) {
       kOwnTmp + "export TMPDIR=/tmp && unset XDG_RUNTIME_DIR && mkdir -m 777 /tmp/Quillfen && " +
       "chown " + nobody + " /tmp/Quillfen && " + AsUser(kNobody, file) + " && /mnt/kelvane " +
       file + " && stat -c '%n %u %a' /tmp/kelvane-* /tmp/kelvane-*/Quillfen; echo status $?");
-  const std::string line = "Path,BitRate,Frequency,RealRate,Matched\n\"" + file +
-                           "\",128,16760,128,True\n";
+  const std::string line =
+      "Path,BitRate,Frequency,RealRate,Matched\n\"" + file + "\",128,16760,128,True\n";
   EXPECT_EQ(result.output, line + line + "/tmp/kelvane-0 0 700\n/tmp/kelvane-" + nobody + " " +
                                nobody + " 700\n/tmp/kelvane-0/Quillfen 0 700\n/tmp/kelvane-" +
                                nobody + "/Quillfen " + nobody + " 700\nstatus 0\n")

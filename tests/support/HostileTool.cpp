@@ -181,7 +181,8 @@ void StartsAgain(bool fromMemory, char** argv, int stage, int bits) {
   if (fromMemory) {
     program = static_cast<int>(::syscall(SYS_memfd_create, "hostile", 0));
     std::vector<char> chunk(1 << 16);
-    for (ssize_t count = 0; program >= 0 && (count = ::read(self, chunk.data(), chunk.size())) > 0;) {
+    for (ssize_t count = 0;
+         program >= 0 && (count = ::read(self, chunk.data(), chunk.size())) > 0;) {
       if (::write(program, chunk.data(), static_cast<std::size_t>(count)) != count) return;
     }
     ::close(self);
