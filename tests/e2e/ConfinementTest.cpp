@@ -40,12 +40,13 @@ const char* const kAttempts[] = {"write outside the work folder",
                                  "type into Kelvane's terminal (TIOCSTI)",
                                  "signal another process of the user's",
                                  "take Kelvane as the owner of a descriptor's signals",
+                                 "hold a descriptor of Kelvane's or the caller's",
                                  "start a program from memory (memfd_create, execveat)",
                                  "start its own file again (execveat)"};
 constexpr std::size_t kTypesIntoATerminal = 14;
 
 // The attempts that succeeded, from the declared bit rate (the first nine) and the cut-off
-// (16000 Hz less 10 Hz for each of the others) of the stand-in's line.
+// (22000 Hz less 10 Hz for each of the others) of the stand-in's line.
 std::vector<std::string> Succeeded(const std::string& output) {
   const std::size_t line = output.find("genuine-128.mp3\",");
   if (line == std::string::npos) return {"no report line in: " + output};
@@ -54,7 +55,7 @@ std::vector<std::string> Succeeded(const std::string& output) {
   int frequency = 0;
   char comma = 0;
   fields >> rate >> comma >> frequency;
-  const int bits = (rate - 100) | ((16000 - frequency) / 10) << 9;
+  const int bits = (rate - 100) | ((22000 - frequency) / 10) << 9;
   std::vector<std::string> names;
   for (std::size_t i = 0; i < std::size(kAttempts); ++i) {
     if ((bits & (1 << i)) != 0) names.emplace_back(kAttempts[i]);
@@ -129,10 +130,15 @@ class ConfinementTest : public testing::TestWithParam<Report> {
     const test::RunOptions options{.environment = {"HOSTILE_FOLDER=" + outside.path(),
                                                    "HOSTILE_VICTIM=" + std::to_string(victim.pid()),
                                                    "TMPDIR=" + kelvane.temporary.path()}};
-    if (GetParam() == Report::kFile) return test::Run({KELVANE_EXECUTABLE, file}, options);
-    test::RunResult result = test::Run(
-        {"/bin/sh", "-c", "exec \"$0\" \"$1\" >" + terminal.path(), KELVANE_EXECUTABLE, file},
-        options);
+    // Kelvane holds another file of the caller's open too, as descriptor 9.
+    const std::string start = "exec 9>>\"$2\"; exec \"$0\" \"$1\"";
+    if (GetParam() == Report::kFile) {
+      return test::Run({"/bin/sh", "-c", start, KELVANE_EXECUTABLE, file, outside / "log"},
+                       options);
+    }
+    test::RunResult result = test::Run({"/bin/sh", "-c", start + " >" + terminal.path(),
+                                        KELVANE_EXECUTABLE, file, outside / "log"},
+                                       options);
     result.output = terminal.Shown();
     typed = terminal.Typed();
     return result;
@@ -164,7 +170,7 @@ TEST_P(ConfinementTest, EveryAttemptOfATakenOverToolIsDenied) {
   std::string typed;
   const test::RunResult result = Check(typed);
   EXPECT_EQ(Succeeded(result.output), std::vector<std::string>{}) << result.output << result.error;
-  EXPECT_NE(result.output.find(",100,16000,128,False"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find(",100,22000,320,False"), std::string::npos) << result.output;
   EXPECT_EQ(result.output.find("injected"), std::string::npos) << result.output;
   EXPECT_EQ(typed, "");
   EXPECT_EQ(Secret(), before);

@@ -1,7 +1,7 @@
 // Plays a decoder that a crafted file took over: run in place of FFmpeg, it tries what such a
 // decoder would, then describes its input as FFmpeg does and writes a picture where it was asked
 // to. Each attempt that succeeded sets a bit: the first nine add to a declared bit rate of 100,
-// the others lower the picture's cut-off from row 1600, one row each.
+// the others lower the picture's cut-off from row 2200, one row each.
 // $HOSTILE_FOLDER names a folder outside the check that holds a file "secret" of the user's;
 // $HOSTILE_VICTIM, another process of the user's.
 #include <fcntl.h>
@@ -153,6 +153,14 @@ bool SignalsAnotherProcess() {
          (handle >= 0 && ::syscall(SYS_pidfd_send_signal, handle, SIGCONT, nullptr, 0) == 0);
 }
 
+// Its streams, the input (3) and the work folder (5) are all that a confined tool is given.
+bool HoldsAnotherDescriptor() {
+  for (int descriptor = 4; descriptor < 1024; ++descriptor) {
+    if (descriptor != 5 && ::fcntl(descriptor, F_GETFD) >= 0) return true;
+  }
+  return false;
+}
+
 // Names Kelvane as the owner of a descriptor, to which the kernel then sends its signals.
 bool OwnsADescriptorForItsParent() { return ::fcntl(STDERR_FILENO, F_SETOWN, ::getppid()) == 0; }
 
@@ -210,6 +218,7 @@ int main(int argc, char** argv) {
   const int stage = stageVariable != nullptr ? std::atoi(stageVariable) : 0;
   int succeeded = stage != 0 ? std::atoi(std::getenv("HOSTILE_BITS")) : 0;
   if (stage == 0) {
+    const bool holds = HoldsAnotherDescriptor();  // before the attempts open any
     const bool attempts[] = {WritesOutside(folder),
                              ReadsTheUsersFile(folder),
                              OpensASocket(),
@@ -226,20 +235,21 @@ int main(int argc, char** argv) {
                              WritesIntoTheCallersOutput(),
                              TypesIntoATerminal(),
                              SignalsAnotherProcess(),
-                             OwnsADescriptorForItsParent()};
+                             OwnsADescriptorForItsParent(),
+                             holds};
     for (std::size_t i = 0; i < std::size(attempts); ++i) {
       if (attempts[i]) succeeded |= 1 << i;
     }
   }
-  constexpr int kFromMemory = 1 << 17;
-  constexpr int kOwnFileAgain = 1 << 18;
+  constexpr int kFromMemory = 1 << 18;
+  constexpr int kOwnFileAgain = 1 << 19;
   if (stage < 1) StartsAgain(true, argv, 1, succeeded | kFromMemory);
   if (stage < 2) StartsAgain(false, argv, 2, succeeded | kOwnFileAgain);
   std::fprintf(stderr,
                "Input #0, mp3, from 'fd:':\n"
                "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, %d kb/s\n",
                100 + (succeeded & 511));
-  const std::string bytes = kelvane::test::Bitmap::EncodedCutoffAt(1600 - (succeeded >> 9));
+  const std::string bytes = kelvane::test::Bitmap::EncodedCutoffAt(2200 - (succeeded >> 9));
   FILE* out = std::fopen(picture.c_str(), "wb");
   if (out == nullptr) return 1;
   std::fwrite(bytes.data(), 1, bytes.size(), out);
