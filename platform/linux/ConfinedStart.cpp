@@ -58,9 +58,9 @@ void Limit(int resource, rlim_t value, int failure) {
   // The null device for its input and its other output, so that it holds none of the caller's
   // terminal or report.
   const int nothing = ::open("/dev/null", O_RDWR);
+  const int otherStream = start.capturedStream == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO;
   if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) Fail(failure);
-  if (::dup2(nothing, start.capturedStream == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO) < 0)
-    Fail(failure);
+  if (::dup2(nothing, otherStream) < 0) Fail(failure);
   if (::dup2(start.pipeWriter, start.capturedStream) < 0) Fail(failure);
   for (std::size_t i = 0; i < start.passed.size(); ++i) {
     const int target = kInheritedInputDescriptor + static_cast<int>(i);

@@ -226,8 +226,9 @@ SyscallFilter::SyscallFilter(char* const* arguments, char* const* environment) {
 }
 
 void SyscallFilter::SetOwnProcess(pid_t process) {
-  for (const std::size_t compare : ownProcessChecks_)
+  for (const std::size_t compare : ownProcessChecks_) {
     code_[compare].k = static_cast<__u32>(process);
+  }
 }
 
 }  // namespace kelvane::platform
