@@ -171,6 +171,7 @@ class Assembler {
   std::vector<sock_filter>& code_;
 };
 
+// One word of a pointer argument and its value.
 std::pair<unsigned, __u32> Pointer(int index, bool high, const void* pointer) {
   const auto value = reinterpret_cast<std::uintptr_t>(pointer);
   return {high ? HighWord(index) : Argument(index),
