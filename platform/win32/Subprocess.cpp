@@ -194,11 +194,12 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   std::wstring line = Widen(QuoteWindowsCommandLine(commandLine));
   std::wstring environment = ChildEnvironment(setup);
   OwnedHandle job(setup.confinement.enabled ? ConfiningJob(setup.confinement) : nullptr);
-  // A confined child starts suspended and runs only once it is in its job.
-  const DWORD suspended = job.get() != nullptr ? CREATE_SUSPENDED : 0;
+  // A confined child starts suspended and runs only once it is in its job; it has no console,
+  // so that it cannot write to the caller's or type into it.
+  const DWORD confined = job.get() != nullptr ? CREATE_SUSPENDED | DETACHED_PROCESS : 0;
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE,
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | suspended,
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | confined,
                         environment.data(), nullptr, &startup.StartupInfo, &started)) {
     ThrowLastError("cannot start " + program);
   }
