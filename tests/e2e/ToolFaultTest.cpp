@@ -101,11 +101,11 @@ TEST_F(ToolFaultTest, AToolDeletedOrReplacedDuringABatchIsStillTheOneThatRuns) {
   EXPECT_TRUE(kelvane.Leftovers().empty());
 }
 
-// A small temporary folder of its own, in a private mount namespace.
-// `prepare` runs first, with TMPDIR set.
+// A small temporary folder of its own (private, not shared as a tmpfs is by default), in a
+// private mount namespace. `prepare` runs first, with TMPDIR set.
 test::RunResult RunOnTmpfs(const std::string& options, const std::vector<std::string>& args,
                            const std::string& prepare = "true") {
-  std::string command = "mkdir -p /tmp/kelvane-tmpfs && mount -t tmpfs -o " + options +
+  std::string command = "mkdir -p /tmp/kelvane-tmpfs && mount -t tmpfs -o mode=700," + options +
                         " tmpfs /tmp/kelvane-tmpfs && export TMPDIR=/tmp/kelvane-tmpfs && " +
                         prepare + " && '" + KELVANE_EXECUTABLE + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
