@@ -51,10 +51,11 @@ class ConfinementTest : public testing::Test {
     std::filesystem::copy_file(KELVANE_HOSTILE_TOOL, tool,
                                std::filesystem::copy_options::overwrite_existing);
     ::chmod(tool.c_str(), 0700);
+    kelvane.StampTool();
   }
-  test::RunResult Check() {
-    return kelvane.Run({test::Fixture("genuine-128.mp3")},
-                       {.environment = {"HOSTILE_FOLDER=" + outside.path()}});
+  test::RunResult Check(std::vector<std::string> environment = {}) {
+    environment.push_back("HOSTILE_FOLDER=" + outside.path());
+    return kelvane.Run({test::Fixture("genuine-128.mp3")}, {.environment = environment});
   }
 
   test::Kelvane kelvane;
@@ -72,11 +73,11 @@ TEST_F(ConfinementTest, EveryAttemptOfATakenOverToolIsDenied) {
   EXPECT_TRUE(kelvane.Leftovers().empty());
 }
 
-// The same stand-in placed by hand (no stamp) is the user's to trust and runs as it is: every
+// The same stand-in placed by hand (no stamp), which the user asks to run as it is: every
 // attempt works, which shows that the test above tries for real.
 TEST_F(ConfinementTest, AToolPlacedByHandRunsAsItIs) {
   std::filesystem::remove(kelvane.temporary / "Quillfen/ffmpeg/ffmpeg.stamp");
-  const test::RunResult result = Check();
+  const test::RunResult result = Check({"KELVANE_UNCONFINED_TOOL=1"});
   EXPECT_EQ(Succeeded(result.output).size(), std::size(kAttempts)) << result.output;
   EXPECT_TRUE(std::filesystem::exists(outside / "written"));
 }

@@ -65,10 +65,12 @@ RunResult Started::Finish() {
   result.output = ReadTextFile(streams_ / "out");
   result.error = ReadTextFile(streams_ / "err");
   if (!keepConfinementNotice_) {
-    constexpr std::string_view kNotice = "kelvane: this system's kernel offers no ";
-    for (std::size_t at = result.error.find(kNotice); at != std::string::npos;
-         at = result.error.find(kNotice)) {
-      result.error.erase(at, result.error.find('\n', at) + 1 - at);
+    for (const std::string_view notice :
+         {"kelvane: this system's kernel offers no ", "kelvane: running "}) {
+      for (std::size_t at = result.error.find(notice); at != std::string::npos;
+           at = result.error.find(notice)) {
+        result.error.erase(at, result.error.find('\n', at) + 1 - at);
+      }
     }
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
