@@ -90,13 +90,6 @@ char StateOf(int pid) {
   return end == std::string::npos || end + 2 >= text.size() ? '\0' : text[end + 2];
 }
 
-std::vector<int> ChildrenOf(int pid) {
-  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<int> children;
-  for (int child = 0; list >> child;) children.push_back(child);
-  return children;
-}
-
 // The notice of a reduced confinement comes once per run, and exactly where the system gives
 // less than the whole of it.
 TEST(ConfinedTool, AReducedConfinementIsSaidOnce) {
@@ -116,7 +109,7 @@ TEST(ConfinedTool, DiesWithAKilledKelvane) {
   std::vector<int> tools;
   for (int i = 0; i < 500 && tools.empty(); ++i) {
     std::this_thread::sleep_for(10ms);
-    tools = ChildrenOf(check.pid());
+    tools = test::ChildrenOf(check.pid());
   }
   ASSERT_EQ(tools.size(), 1U);
   std::this_thread::sleep_for(200ms);

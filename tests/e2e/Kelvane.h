@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -60,6 +61,14 @@ class Kelvane {
     return test::Run(argv, options);
   }
 };
+
+// The processes that a process started (Linux), oldest first.
+inline std::vector<int> ChildrenOf(int pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<int> children;
+  for (int child = 0; list >> child;) children.push_back(child);
+  return children;
+}
 
 // The lines of a program's output, without their terminators.
 inline std::vector<std::string> Lines(const std::string& text) {
