@@ -44,6 +44,17 @@ std::optional<int> SeccompOfTheTool(const test::Kelvane& kelvane) {
   return std::nullopt;
 }
 
+// Whether the limit is one of the address space while the programs are built with
+// AddressSanitizer, whose shadow memory no such limit leaves room for.
+bool LimitsTheSanitizersAddressSpace(std::string_view limit) {
+#ifdef __SANITIZE_ADDRESS__
+  return limit.starts_with("-v");
+#else
+  (void)limit;
+  return false;
+#endif
+}
+
 class ToolRecoveryTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -86,6 +97,7 @@ class LimitedFirstRunTest : public ToolRecoveryTest,
                             public testing::WithParamInterface<LimitCase> {};
 
 TEST_P(LimitedFirstRunTest, LeavesAConfinedTool) {
+  if (LimitsTheSanitizersAddressSpace(GetParam().limit)) GTEST_SKIP() << "AddressSanitizer";
   test::Kelvane kelvane;
   const std::string file = test::Fixture("genuine-128.mp3");
   const test::RunResult first = test::Run(
@@ -120,6 +132,7 @@ struct CallerLimitCase {
 class CallerLimitTest : public testing::TestWithParam<CallerLimitCase> {};
 
 TEST_P(CallerLimitTest, IsKeptAndOnlyAFileThatNeedsMoreFails) {
+  if (LimitsTheSanitizersAddressSpace(GetParam().limit)) GTEST_SKIP() << "AddressSanitizer";
   test::Kelvane kelvane;
   const std::string file = test::Fixture(GetParam().fixture);
   const test::RunResult result = test::Run(
