@@ -44,14 +44,15 @@ std::optional<int> SeccompOfTheTool(const test::Kelvane& kelvane) {
   return std::nullopt;
 }
 
-// Whether the limit is one of the address space while the programs are built with
-// AddressSanitizer, whose shadow memory no such limit leaves room for.
-bool LimitsTheSanitizersAddressSpace(std::string_view limit) {
-#ifdef __SANITIZE_ADDRESS__
-  return limit.starts_with("-v");
+// Whether the limit is one of the address space where the programs cannot run under one: built
+// with a sanitizer, whose shadow memory it leaves no room for, or under qemu-user (which the
+// missing confinement gives away), whose code buffer alone takes a gigabyte.
+bool LimitsAnAddressSpaceTooSmallHere(std::string_view limit) {
+  if (!limit.starts_with("-v")) return false;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
 #else
-  (void)limit;
-  return false;
+  return platform::ConfinementShortfall().has_value();
 #endif
 }
 
@@ -97,7 +98,7 @@ class LimitedFirstRunTest : public ToolRecoveryTest,
                             public testing::WithParamInterface<LimitCase> {};
 
 TEST_P(LimitedFirstRunTest, LeavesAConfinedTool) {
-  if (LimitsTheSanitizersAddressSpace(GetParam().limit)) GTEST_SKIP() << "AddressSanitizer";
+  if (LimitsAnAddressSpaceTooSmallHere(GetParam().limit)) GTEST_SKIP() << "no room for the limit";
   test::Kelvane kelvane;
   const std::string file = test::Fixture("genuine-128.mp3");
   const test::RunResult first = test::Run(
@@ -132,7 +133,7 @@ struct CallerLimitCase {
 class CallerLimitTest : public testing::TestWithParam<CallerLimitCase> {};
 
 TEST_P(CallerLimitTest, IsKeptAndOnlyAFileThatNeedsMoreFails) {
-  if (LimitsTheSanitizersAddressSpace(GetParam().limit)) GTEST_SKIP() << "AddressSanitizer";
+  if (LimitsAnAddressSpaceTooSmallHere(GetParam().limit)) GTEST_SKIP() << "no room for the limit";
   test::Kelvane kelvane;
   const std::string file = test::Fixture(GetParam().fixture);
   const test::RunResult result = test::Run(
