@@ -9,6 +9,7 @@
 #include "analyzer/ToolProvisioning.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/StandIn.h"
+#include "tests/support/ToolStamp.h"
 
 namespace kelvane {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "tests/support/ToolStamp.h"
+
 namespace kelvane::test {
 
 void Kelvane::PlaceTool(const std::string& body) {
