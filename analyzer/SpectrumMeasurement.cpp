@@ -25,7 +25,13 @@
 namespace kelvane {
 namespace {
 
-constexpr std::string_view kFilterGraph = "showspectrumpic=s=60x2205:legend=0,format=gray";
+// The measured picture: 60 columns over the file's length, a row per 10 Hz, 8-bit grey.
+constexpr PictureSize kPictureSize{60, 2205};
+
+std::string FilterGraph() {
+  return "showspectrumpic=s=" + std::to_string(kPictureSize.width) + "x" +
+         std::to_string(kPictureSize.height) + ":legend=0,format=gray";
+}
 constexpr std::chrono::milliseconds kToolWait{3000};
 constexpr std::uint8_t kDarkThreshold = 40;
 constexpr float kDarkRatio = 0.9F;
@@ -117,10 +123,10 @@ std::string TemporaryFilesFolder(const platform::HeldFolder& workFolder) {
 std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder, bool readable) {
   std::vector<std::string> arguments{"-filter_complex"};
   if (!readable) {
-    arguments.emplace_back(kFilterGraph);
+    arguments.push_back(FilterGraph());
     return AppendPictureOutput(std::move(arguments), workFolder, "", kPictureName);
   }
-  arguments.push_back("[0:a]asplit=2[m][r];[m]" + std::string(kFilterGraph) + "[measure];[r]" +
+  arguments.push_back("[0:a]asplit=2[m][r];[m]" + FilterGraph() + "[measure];[r]" +
                       std::string(kReadableSpectrumFilter) + "[readable]");
   arguments = AppendPictureOutput(std::move(arguments), workFolder, "[measure]", kPictureName);
   return AppendPictureOutput(std::move(arguments), workFolder, "[readable]", kReadableSpectrumName);
@@ -152,7 +158,7 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
   text += rest.value_or("");
   ReadStreamParameters(text, sampleRate, bitRate);
 
-  const std::int32_t row = AnalyzeSpectrumFile(picture, kDarkThreshold, kDarkRatio);
+  const std::int32_t row = AnalyzeSpectrumFile(picture, kDarkThreshold, kDarkRatio, kPictureSize);
   if (row < 0) return row;
   return RowToFrequency(row, sampleRate);
 }

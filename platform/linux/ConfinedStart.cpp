@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -33,8 +34,12 @@ static_assert(kInheritedProgramDescriptor == 4);
   ::_exit(127);
 }
 
+// Never above the caller's own hard limit, which no unprivileged process may raise: a lower one
+// is kept, and only a file that needs more fails.
 void Limit(int resource, rlim_t value, int failure) {
-  const rlimit limit{value, value};
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0) Fail(failure);
+  limit.rlim_cur = limit.rlim_max = std::min(value, limit.rlim_max);
   if (::setrlimit(resource, &limit) != 0) Fail(failure);
 }
 

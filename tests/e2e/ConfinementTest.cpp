@@ -122,15 +122,18 @@ class ConfinementTest : public testing::TestWithParam<Report> {
     std::filesystem::remove(tool);
     std::filesystem::copy_file(KELVANE_HOSTILE_TOOL, tool);
     ::chmod(tool.c_str(), 0700);
+    kelvane.StampTool();
     ASSERT_FALSE(GetParam() == Report::kTerminal && terminal.path().empty()) << "no terminal";
   }
 
   // Checks a file with the stand-in; `typed` gets what it typed into the terminal.
-  test::RunResult Check(std::string& typed) {
+  test::RunResult Check(std::string& typed, std::vector<std::string> environment = {}) {
     const std::string file = test::Fixture("genuine-128.mp3");
-    const test::RunOptions options{.environment = {"HOSTILE_FOLDER=" + outside.path(),
-                                                   "HOSTILE_VICTIM=" + std::to_string(victim.pid()),
-                                                   "TMPDIR=" + kelvane.temporary.path()}};
+    environment.insert(environment.end(),
+                       {"HOSTILE_FOLDER=" + outside.path(),
+                        "HOSTILE_VICTIM=" + std::to_string(victim.pid()),
+                        "TMPDIR=" + kelvane.temporary.path()});
+    const test::RunOptions options{.environment = environment};
     // Kelvane holds another file of the caller's open too, as descriptor 9.
     const std::string start = "exec 9>>\"$2\"; exec \"$0\" \"$1\"";
     if (GetParam() == Report::kFile) {
@@ -179,14 +182,14 @@ TEST_P(ConfinementTest, EveryAttemptOfATakenOverToolIsDenied) {
   EXPECT_TRUE(kelvane.Leftovers().empty());
 }
 
-// The same stand-in placed by hand (no stamp) is the user's to trust and runs as it is: every
+// The same stand-in placed by hand (no stamp), which the user asks to run as it is: every
 // attempt works (typing into a terminal where there is one), which shows that the test above
 // tries for real.
 TEST_P(ConfinementTest, AToolPlacedByHandRunsAsItIs) {
   std::filesystem::remove(kelvane.temporary / "Quillfen/ffmpeg/ffmpeg.stamp");
   const std::string before = Secret();
   std::string typed;
-  const test::RunResult result = Check(typed);
+  const test::RunResult result = Check(typed, {"KELVANE_UNCONFINED_TOOL=1"});
   std::vector<std::string> expected(std::begin(kAttempts), std::end(kAttempts));
   if (GetParam() == Report::kFile) {
     expected.erase(expected.begin() + kTypesIntoATerminal);
@@ -213,13 +216,6 @@ char StateOf(int pid) {
   return end == std::string::npos || end + 2 >= text.size() ? '\0' : text[end + 2];
 }
 
-std::vector<int> ChildrenOf(int pid) {
-  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<int> children;
-  for (int child = 0; list >> child;) children.push_back(child);
-  return children;
-}
-
 // The notice of a reduced confinement comes once per run, and exactly where the system gives
 // less than the whole of it.
 TEST(ConfinedTool, AReducedConfinementIsSaidOnce) {
@@ -239,7 +235,7 @@ TEST(ConfinedTool, DiesWithAKilledKelvane) {
   std::vector<int> tools;
   for (int i = 0; i < 500 && tools.empty(); ++i) {
     std::this_thread::sleep_for(10ms);
-    tools = ChildrenOf(check.pid());
+    tools = test::ChildrenOf(check.pid());
   }
   ASSERT_EQ(tools.size(), 1U);
   std::this_thread::sleep_for(200ms);

@@ -261,7 +261,7 @@ TEST(SharedTemporaryFolder, ARunKilledDuringABatchIsClearedByTheNextOne) {
   const auto started = [&] {
     return std::make_unique<test::Started>(
         std::vector<std::string>{KELVANE_EXECUTABLE, file, file, file},
-        test::RunOptions{.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+        test::RunOptions{.environment = kelvane.Environment()});
   };
   const auto waitForTools = [&](long count) {
     for (int i = 0; i < 500; ++i) {

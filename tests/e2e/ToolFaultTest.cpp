@@ -49,7 +49,7 @@ TEST_F(ToolFaultTest, ARealToolKilledFromOutsideFailsTheCheck) {
   ASSERT_EQ(kelvane.Run({"-v"}).status,
             0);  // places the tool, so that the only child is the check's
   test::Started check({KELVANE_EXECUTABLE, test::Fixture("long-192.mp3")},
-                      {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+                      {.environment = kelvane.Environment()});
   // Find the FFmpeg child among the program's children and kill it.
   int tool = 0;
   for (int i = 0; i < 300 && tool == 0; ++i) {
@@ -93,7 +93,7 @@ TEST_F(ToolFaultTest, AToolDeletedOrReplacedDuringABatchIsStillTheOneThatRuns) {
           "'; chmod 700 '" + tool + "'");
   const test::RunResult result =
       test::Run({"/usr/bin/taskset", "-c", "0", KELVANE_EXECUTABLE, file, file, file},
-                {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+                {.environment = kelvane.Environment()});
   EXPECT_EQ(result.output, "Count: 3\n\nPath,BitRate,Frequency,RealRate,Matched\n" +
                                Line(file, "128,16000,128,True") + Line(file, "128,16000,128,True") +
                                Line(file, "128,16000,128,True") +
