@@ -1,7 +1,9 @@
 #include "analyzer/Mp3Analyzer.h"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "analyzer/BitRateTable.h"
@@ -26,10 +28,23 @@ struct AnalyzerState {
   MeasurementSetup measurement{tool.path(), tool.program.handle(), temporary, tool.confined};
 };
 
+// Set to 1, it keeps a tool that the user put in the tool folder and runs it unconfined.
+constexpr char kUnconfinedToolVariable[] = "KELVANE_UNCONFINED_TOOL";
+
+bool KeepsForeignTool() {
+  const char* value = std::getenv(kUnconfinedToolVariable);
+  return value != nullptr && std::string_view(value) == "1";
+}
+
 std::unique_ptr<const AnalyzerState> Initialize() {
   platform::HeldFolder temporary = platform::OpenTemporaryFolder();
-  ProvisionedTool tool =
-      ProvisionTool(temporary, Resource::ffmpeg(), Resource::ffmpegStamp(), true);
+  ProvisionedTool tool = ProvisionTool(temporary, Resource::ffmpeg(), Resource::ffmpegStamp(), true,
+                                       KeepsForeignTool());
+  if (tool.foreign) {
+    platform::WriteProgramMessage("running " + tool.path() +
+                                  ", which is not this build's FFmpeg, unconfined, as " +
+                                  kUnconfinedToolVariable + "=1 asks");
+  }
   // Work folders of runs that were killed before they could remove them.
   platform::RemoveAbandonedWorkFolders(temporary, IsWorkFolderName);
   if (const std::optional<std::string> shortfall = platform::ConfinementShortfall();

@@ -27,7 +27,13 @@
 namespace kelvane {
 namespace {
 
-constexpr std::string_view kFilterGraph = "showspectrumpic=s=60x2205:legend=0,format=gray";
+// The measured picture: 60 columns over the file's length, a row per 10 Hz, 8-bit grey.
+constexpr PictureSize kPictureSize{60, 2205};
+
+std::string FilterGraph() {
+  return "showspectrumpic=s=" + std::to_string(kPictureSize.width) + "x" +
+         std::to_string(kPictureSize.height) + ":legend=0,format=gray";
+}
 constexpr std::chrono::milliseconds kToolWait{3000};
 constexpr std::uint8_t kDarkThreshold = 40;
 constexpr float kDarkRatio = 0.9F;
@@ -121,22 +127,26 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
                                          bool wall) {
   std::vector<std::string> arguments{"-filter_complex"};
   if (!readable && !wall) {
-    arguments.emplace_back(kFilterGraph);
+    arguments.push_back(FilterGraph());
     return AppendPictureOutput(std::move(arguments), workFolder, "", kPictureName);
   }
   struct Branch {
-    std::string_view input, filter, output, name;
+    std::string_view input;
+    std::string filter;
+    std::string_view output, name;
   };
-  std::vector<Branch> branches{{"[m]", kFilterGraph, "[measure]", kPictureName}};
+  std::vector<Branch> branches{{"[m]", FilterGraph(), "[measure]", kPictureName}};
   if (readable) {
-    branches.push_back({"[r]", kReadableSpectrumFilter, "[readable]", kReadableSpectrumName});
+    branches.push_back(
+        {"[r]", std::string(kReadableSpectrumFilter), "[readable]", kReadableSpectrumName});
   }
-  if (wall) branches.push_back({"[w]", kWallSpectrumFilter, "[wall]", kWallSpectrumName});
+  if (wall) {
+    branches.push_back({"[w]", std::string(kWallSpectrumFilter), "[wall]", kWallSpectrumName});
+  }
   std::string graph = "[0:a]asplit=" + std::to_string(branches.size());
   for (const Branch& branch : branches) graph += branch.input;
   for (const Branch& branch : branches) {
-    graph +=
-        ";" + std::string(branch.input) + std::string(branch.filter) + std::string(branch.output);
+    graph += ";" + std::string(branch.input) + branch.filter + std::string(branch.output);
   }
   arguments.push_back(std::move(graph));
   for (const Branch& branch : branches) {
@@ -184,7 +194,7 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
   text += rest.value_or("");
   ReadStreamParameters(text, sampleRate, bitRate);
 
-  const std::int32_t row = AnalyzeSpectrumFile(picture, kDarkThreshold, kDarkRatio);
+  const std::int32_t row = AnalyzeSpectrumFile(picture, kDarkThreshold, kDarkRatio, kPictureSize);
   if (row < 0) return row;
   return RowToFrequency(row, sampleRate);
 }

@@ -74,15 +74,43 @@ class BufferedReader {
 
 std::int32_t AsSigned(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 
-std::int32_t ScanRows(BufferedReader& reader, std::uint8_t threshold, float ratio) {
+constexpr std::uint32_t kFileHeaderSize = 14;
+constexpr std::uint32_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER, which has the fields below
+constexpr std::uint32_t kGreyLevels = 256;
+
+// Whether the rest of the header (read up to the bits per pixel) and the palette are those of
+// 8-bit grey as FFmpeg writes it: no compression, the 256 levels in order.
+bool IsEightBitGrey(BufferedReader& reader, std::uint32_t headerSize) {
+  if (headerSize < kInfoHeaderSize) return false;
+  if (reader.LittleEndian(4) != 0) return false;  // compression
+  reader.Skip(12);                                // image size, resolution
+  const std::uint32_t colours = reader.LittleEndian(4);
+  if (colours != 0 && colours != kGreyLevels) return false;
+  reader.MoveTo(kFileHeaderSize + headerSize);
+  for (std::uint32_t level = 0; level < kGreyLevels; ++level) {
+    // Blue, green, red and a reserved byte.
+    const std::uint32_t entry = reader.LittleEndian(4);
+    if ((entry & 0xFFFFFF) != level * 0x010101) return false;
+  }
+  return true;
+}
+
+std::int32_t ScanRows(BufferedReader& reader, std::uint8_t threshold, float ratio,
+                      const std::optional<PictureSize>& expected) {
   if (reader.LittleEndian(2) != kBitmapSignature) return error::kIncorrectSpectrumImageType;
   reader.Skip(8);
   const std::int32_t pixelOffset = AsSigned(reader.LittleEndian(4));
-  reader.LittleEndian(4);  // header size
+  const std::uint32_t headerSize = reader.LittleEndian(4);
   const std::int32_t width = AsSigned(reader.LittleEndian(4));
   const std::int32_t height = AsSigned(reader.LittleEndian(4));
   reader.Skip(2);  // planes
   if (reader.LittleEndian(2) != kGreyBitsPerPixel) return error::kIncorrectSpectrumPixelFormat;
+  if (expected) {
+    if (!IsEightBitGrey(reader, headerSize)) return error::kIncorrectSpectrumPixelFormat;
+    if (width != expected->width || height != expected->height) {
+      return error::kAnalyzeSpectrumFailed;
+    }
+  }
   // Rows stored top-down (a negative height), or a negative width, are not a picture of ours.
   if (height < 0 || width < 0) return error::kAnalyzeSpectrumFailed;
   // A row without pixels never qualifies: no need to walk a height of millions.
@@ -115,11 +143,12 @@ std::int32_t ScanRows(BufferedReader& reader, std::uint8_t threshold, float rati
 
 }  // namespace
 
-std::int32_t AnalyzeSpectrumFile(const std::string& path, std::uint8_t threshold, float ratio) {
+std::int32_t AnalyzeSpectrumFile(const std::string& path, std::uint8_t threshold, float ratio,
+                                 const std::optional<PictureSize>& expected) {
   if (!platform::IsFile(path)) return error::kSpectrumFileNotFound;
   try {
     BufferedReader reader(path);
-    return ScanRows(reader, threshold, ratio);
+    return ScanRows(reader, threshold, ratio, expected);
   } catch (const EndOfPicture&) {
     return error::kAnalyzeSpectrumFailed;
   } catch (const std::exception&) {

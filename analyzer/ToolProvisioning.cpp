@@ -1,10 +1,12 @@
 #include "analyzer/ToolProvisioning.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "analyzer/VersionLine.h"
+#include "platform/FileIdentity.h"
 #include "platform/Processors.h"
 #include "platform/Subprocess.h"
 
@@ -22,18 +24,35 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Who wrote the tool that is there: this build, another build of the program (its stamp names
-// another image, or it is the first release's FFmpeg, which had no stamp), or nobody it knows of
-// (placed by hand).
-enum class Writer { kThisBuild, kAnotherBuild, kHand };
+// The stamp: the image's name and the identity of the tool file that was found to be that image,
+// so that later runs know the unchanged file without reading it. (Earlier builds wrote the name
+// alone.)
+std::string StampText(std::string_view imageName, const platform::FileIdentity& identity) {
+  return std::string(imageName) + ' ' + std::to_string(identity.size) + ' ' +
+         std::to_string(identity.number) + ' ' + std::to_string(identity.modified);
+}
 
-Writer WriterOf(const platform::HeldFolder& folder, const platform::HeldFile& tool,
-                std::string_view stamp) {
-  const std::optional<platform::HeldFile> written =
-      platform::OpenOwnFile(folder, std::string(kStampName));
-  if (written) return written->ReadAll() == stamp ? Writer::kThisBuild : Writer::kAnotherBuild;
-  const bool firstRelease = tool.ReadAll().find(kFirstReleaseConfiguration) != std::string::npos;
-  return firstRelease ? Writer::kAnotherBuild : Writer::kHand;
+std::string_view StampedImage(std::string_view stamp) { return stamp.substr(0, stamp.find(' ')); }
+
+// What the tool there is: this build's image (with a stamp that says so, or without one, as a
+// run stopped before writing it leaves it), another build's (its stamp names another image, or
+// it is the first release's FFmpeg, which had no stamp), or a program that nobody it knows of
+// wrote (put there by hand, or changed since).
+enum class Origin { kThisBuild, kThisBuildUnstamped, kAnotherBuild, kForeign };
+
+Origin OriginOf(const platform::HeldFolder& folder, const platform::HeldFile& tool,
+                std::span<const std::uint8_t> image, std::string_view imageName) {
+  std::optional<std::string> stamp;
+  if (const std::optional<platform::HeldFile> written =
+          platform::OpenOwnFile(folder, std::string(kStampName))) {
+    stamp = written->ReadAll();
+  }
+  if (stamp == StampText(imageName, platform::IdentityOf(tool))) return Origin::kThisBuild;
+  const std::string content = tool.ReadAll();
+  if (std::ranges::equal(AsBytes(content), image)) return Origin::kThisBuildUnstamped;
+  if (stamp && StampedImage(*stamp) != imageName) return Origin::kAnotherBuild;
+  if (content.find(kFirstReleaseConfiguration) != std::string::npos) return Origin::kAnotherBuild;
+  return Origin::kForeign;
 }
 
 constexpr std::uint64_t kMebibyte = 1024 * 1024;
@@ -61,15 +80,17 @@ platform::HeldFile StartableTool(const platform::HeldFolder& folder, platform::H
 }  // namespace
 
 ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
-                              std::span<const std::uint8_t> image, std::string_view stamp,
-                              bool confinable) {
+                              std::span<const std::uint8_t> image, std::string_view imageName,
+                              bool confinable, bool keepForeign) {
   platform::HeldFolder company =
       platform::OpenPrivateFolder(temporary, std::string(kCompanyFolderName));
   platform::HeldFolder folder = platform::OpenPrivateFolder(company, std::string(kToolFolderName));
   const std::string toolName(kToolName);
   std::optional<platform::HeldFile> existing = platform::OpenOwnFile(folder, toolName);
-  const Writer writer = existing ? WriterOf(folder, *existing, stamp) : Writer::kAnotherBuild;
-  const bool write = writer == Writer::kAnotherBuild;
+  const Origin origin =
+      existing ? OriginOf(folder, *existing, image, imageName) : Origin::kAnotherBuild;
+  const bool foreign = origin == Origin::kForeign && keepForeign;
+  const bool write = origin == Origin::kAnotherBuild || (origin == Origin::kForeign && !foreign);
   if (write) {
     existing.reset();
     // The old cache describes the old tool; until the new one has answered there is none.
@@ -79,14 +100,18 @@ ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
   std::optional<platform::HeldFile> file =
       write ? platform::OpenOwnFile(folder, toolName) : std::move(existing);
   if (!file) throw std::runtime_error("the tool vanished from " + folder.path());
+  // The identity of the very file that was written or compared, whatever stands under its name
+  // by now.
+  const platform::FileIdentity identity = platform::IdentityOf(*file);
   platform::HeldFile program = StartableTool(folder, std::move(*file));
   ProvisionedTool tool{std::move(company), std::move(folder), std::move(program),
-                       confinable && writer != Writer::kHand};
-  if (write) {
-    QueryToolVersion(tool, true);
+                       confinable && !foreign, foreign};
+  if (write) QueryToolVersion(tool, true);
+  if (write || origin == Origin::kThisBuildUnstamped) {
     // Written last: a run stopped before this point leaves no stamp or the old one, and the
-    // next run writes the tool again.
-    platform::WriteFileAtomically(tool.folder, std::string(kStampName), AsBytes(stamp),
+    // next run knows the tool by its content or writes it again.
+    platform::WriteFileAtomically(tool.folder, std::string(kStampName),
+                                  AsBytes(StampText(imageName, identity)),
                                   platform::FileMode::kPrivate);
   }
   return tool;

@@ -35,27 +35,31 @@ struct ProvisionedTool {
   platform::HeldFolder companyFolder;
   platform::HeldFolder folder;
   platform::HeldFile program;
-  // Whether the tool runs confined: the build's own image (written by it, or stamped with its
-  // image) when that image can be; a tool put there by hand is the user's to trust, and runs as
-  // it is.
+  // Whether the tool runs confined: the build's own image when that image can be.
   bool confined = false;
+  // Whether it is a tool put there by hand that the user asked to run as it is, unconfined.
+  bool foreign = false;
 
   // The tool's path: what the tool is told its name is, and what messages name.
   std::string path() const { return folder.path() + std::string(kToolName); }
 };
 
-// Makes sure the tool stands in the tool folder under the temporary folder. A missing one is
-// written from the image, with its version cache and the image's stamp. An existing one is used
-// as it is (after the safety checks), unless its stamp names another image: a tool that another
-// build of the program wrote is replaced, with its cache, and so is the first release's FFmpeg,
-// which had no stamp. Any other tool without a stamp was placed by hand and is kept.
+// Makes sure the tool stands in the tool folder under the temporary folder, and is the build's
+// image `image` (named `imageName`, its SHA-256) unless the user asked for another. A missing one
+// is written from the image, with its version cache and its stamp. An existing one is used as it
+// is (after the safety checks) when its stamp says that this very file is the image, or when its
+// content is the image (it is then stamped); a tool that another build of the program wrote (its
+// stamp names another image, or it is the first release's FFmpeg, which had no stamp) is
+// replaced, with its cache. Any other tool was put there by hand, or changed since: with
+// `keepForeign` it is kept and runs as it is (ProvisionedTool::foreign), otherwise it is replaced
+// too.
 // Throws platform::UnsafeEntry, or std::runtime_error when the folders or the tool cannot be
 // written or the tool cannot be started there.
 // `confinable`: the image is a program that runs in the sandbox (the real FFmpeg, static and
 // needing nothing but its input and its folder), not a script that needs an interpreter.
 ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
-                              std::span<const std::uint8_t> image, std::string_view stamp,
-                              bool confinable);
+                              std::span<const std::uint8_t> image, std::string_view imageName,
+                              bool confinable, bool keepForeign);
 
 // The sandbox the tool runs in (none unless `confined`), for an input file of `inputBytes` (0 for
 // the version query):

@@ -132,3 +132,17 @@ if(BUILD_TESTING AND (NOT CMAKE_CROSSCOMPILING OR WIN32))
   ExternalProject_Get_Property(ffmpeg_unpatched BINARY_DIR)
   set(KELVANE_UNPATCHED_FFMPEG "${BINARY_DIR}/${executable}")
 endif()
+
+# For the allocation-failure sweep: the same components and patches, linked against the system's C
+# library so that an allocator that fails on request can be preloaded into it.
+function(kelvane_add_dynamic_ffmpeg name)
+  list(REMOVE_ITEM KELVANE_FFMPEG_CONFIGURE_FLAGS --extra-ldflags=-static)
+  kelvane_add_ffmpeg(${name} ${ARGN})
+endfunction()
+if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
+  kelvane_add_dynamic_ffmpeg(ffmpeg_dynamic EXCLUDE_FROM_ALL ON
+    PATCH_COMMAND ${CMAKE_COMMAND} -DPATCHES=${patch_folder} -P ${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake)
+  ExternalProject_Add_StepDependencies(ffmpeg_dynamic download ${patch_files})
+  ExternalProject_Get_Property(ffmpeg_dynamic BINARY_DIR)
+  set(KELVANE_DYNAMIC_FFMPEG "${BINARY_DIR}/${executable}")
+endif()

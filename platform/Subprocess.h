@@ -45,8 +45,9 @@ class InputPipe {
   std::string pending_;
 };
 
-// Which output of the child the parent reads; the other one stays the parent's. The child's
-// standard input is always the null device.
+// Which output of the child the parent reads; the other one stays the parent's, except in a
+// confined child, where it is the null device. The child's standard input is always the null
+// device.
 enum class Capture { kOutput, kError };
 
 // The child's descriptors for what ChildSetup passes on POSIX.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -33,17 +34,23 @@ static_assert(kInheritedProgramDescriptor == 4);
   ::_exit(127);
 }
 
+// Never above the caller's own hard limit, which no unprivileged process may raise: a lower one
+// is kept, and only a file that needs more fails.
 void Limit(int resource, rlim_t value, int failure) {
-  const rlimit limit{value, value};
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0) Fail(failure);
+  limit.rlim_cur = limit.rlim_max = std::min(value, limit.rlim_max);
   if (::setrlimit(resource, &limit) != 0) Fail(failure);
 }
 
 // In the child, between fork and the start: system calls only (another thread of the program
 // may have held a lock of the allocator at the fork).
-[[noreturn]] void Confine(const ConfinedStart& start, pid_t parent, int ruleset, int failure) {
+[[noreturn]] void Confine(const ConfinedStart& start, SyscallFilter& filter, pid_t parent,
+                          int ruleset, int failure) {
   // Its own process group, so that a terminal's signals reach the program only; and killed
   // when the program dies, even if that happened before this line.
   ::setpgid(0, 0);
+  filter.SetOwnProcess(::getpid());
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
   sigset_t none;
   sigemptyset(&none);
@@ -55,8 +62,12 @@ void Limit(int resource, rlim_t value, int failure) {
   if (::dup2(failure, kFailureDescriptor) < 0) Fail(failure);
   failure = kFailureDescriptor;
   ::fcntl(failure, F_SETFD, FD_CLOEXEC);
-  const int nothing = ::open("/dev/null", O_RDONLY);
+  // The null device for its input and its other output, so that it holds none of the caller's
+  // terminal or report.
+  const int nothing = ::open("/dev/null", O_RDWR);
+  const int otherStream = start.capturedStream == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO;
   if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) Fail(failure);
+  if (::dup2(nothing, otherStream) < 0) Fail(failure);
   if (::dup2(start.pipeWriter, start.capturedStream) < 0) Fail(failure);
   for (std::size_t i = 0; i < start.passed.size(); ++i) {
     const int target = kInheritedInputDescriptor + static_cast<int>(i);
@@ -77,8 +88,7 @@ void Limit(int resource, rlim_t value, int failure) {
   if (ruleset >= 0 && ::syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) Fail(failure);
   ::syscall(SYS_close_range, kFailureDescriptor + 1, ~0U, 0);
   // Without filters in the kernel, the rest of the confinement still holds.
-  if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &ConfinedSyscallFilter()) != 0 &&
-      errno != EINVAL) {
+  if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter.program()) != 0 && errno != EINVAL) {
     Fail(failure);
   }
   ::syscall(SYS_execveat, kInheritedProgramDescriptor, "", start.arguments, start.environment,
@@ -96,7 +106,7 @@ void Limit(int resource, rlim_t value, int failure) {
 
 pid_t StartConfined(const ConfinedStart& start) {
   // Prepared before the fork, which only system calls may follow.
-  ConfinedSyscallFilter();
+  SyscallFilter filter(start.arguments, start.environment);
   const int ruleset = CreateLandlockRuleset(start.passed[1], start.passed[2]);
   int failurePipe[2];
   if (::pipe2(failurePipe, O_CLOEXEC) != 0) {
@@ -107,7 +117,7 @@ pid_t StartConfined(const ConfinedStart& start) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(failurePipe[0]);
-    Confine(start, parent, ruleset, failurePipe[1]);
+    Confine(start, filter, parent, ruleset, failurePipe[1]);
   }
   const int forkError = errno;
   ::close(failurePipe[1]);

@@ -30,9 +30,11 @@ constexpr std::uint64_t kRemoveFile = 1ULL << 5;
 constexpr std::uint64_t kMakeReg = 1ULL << 8;
 constexpr std::uint64_t kTruncate = 1ULL << 14;  // ABI 3
 constexpr std::uint64_t kNetBindAndConnectTcp = 3;
-constexpr std::uint64_t kScopeAbstractSocketsAndSignals = 3;
+constexpr std::uint64_t kScopeAbstractUnixSocket = 1ULL << 0;  // ABI 6
+constexpr std::uint64_t kScopeSignal = 1ULL << 1;              // ABI 6
 
-// Every file-system right of the ABI: 13 in ABI 1, then Refer (2), Truncate (3), IoctlDev (5).
+// Every file-system right of the ABI, none of them granted beyond the rules below: 13 in ABI 1,
+// then Refer (2), Truncate (3), IoctlDev (5: no ioctl on a device the child opens).
 std::uint64_t FileSystemRights(int abi) {
   int count = 13;
   if (abi >= 2) count = 14;
@@ -64,7 +66,7 @@ int CreateLandlockRuleset(int program, int folder) {
   if (abi == 0) return -1;
   const std::uint64_t rights = FileSystemRights(abi);
   const RulesetAttributes attributes{rights, abi >= 4 ? kNetBindAndConnectTcp : 0,
-                                     abi >= 6 ? kScopeAbstractSocketsAndSignals : 0};
+                                     abi >= 6 ? kScopeAbstractUnixSocket | kScopeSignal : 0};
   const std::size_t size = abi >= 6   ? sizeof attributes
                            : abi >= 4 ? offsetof(RulesetAttributes, scoped)
                                       : offsetof(RulesetAttributes, handledAccessNet);

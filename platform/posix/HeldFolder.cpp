@@ -121,12 +121,21 @@ std::optional<HeldFolder> RuntimeFolder() {
   return HeldFolder(WithSeparator(runtime), folder.release());
 }
 
-// A folder of the user's own under /tmp, created private and checked.
-HeldFolder PerUserFolderInTmp() {
+// Whether other users may create entries in a temporary folder that passed (root's sticky one).
+bool SharedWithOthers(const HeldFolder& folder) {
+  struct stat status {};
+  return ::fstat(folder.handle(), &status) != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The temporary folder at the path, checked; in one that other users share, a folder of the
+// user's own inside it, created private and checked, so that nobody can take the user's place
+// there or be kept out by the user's entries. With `alwaysOwn`, that folder in any case.
+HeldFolder TemporaryAt(const std::string& path, bool alwaysOwn) {
   std::string reason;
-  std::optional<HeldFolder> tmp = TryTemporary("/tmp", reason);
-  if (!tmp) throw UnsafeEntry("/tmp", reason);
-  return OpenPrivateFolder(*tmp, "kelvane-" + std::to_string(::geteuid()));
+  std::optional<HeldFolder> folder = TryTemporary(path, reason);
+  if (!folder) throw UnsafeEntry(path, reason);
+  if (!alwaysOwn && !SharedWithOthers(*folder)) return std::move(*folder);
+  return OpenPrivateFolder(*folder, "kelvane-" + std::to_string(::geteuid()));
 }
 
 }  // namespace
@@ -149,17 +158,14 @@ std::string HeldFolder::PathThroughHandle(const std::string& name) const {
 HeldFolder OpenTemporaryFolder() {
   const char* fromEnvironment = std::getenv("TMPDIR");
   if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
-    std::string reason;
-    std::optional<HeldFolder> folder = TryTemporary(fromEnvironment, reason);
-    if (!folder) throw UnsafeEntry(fromEnvironment, reason);
-    return std::move(*folder);
+    return TemporaryAt(fromEnvironment, false);
   }
   // The runtime folder first, then one under /tmp; a folder where programs may be started is
   // preferred, since the tool is started from there.
   std::optional<HeldFolder> runtime = RuntimeFolder();
   if (runtime && AllowsExecution(*runtime)) return std::move(*runtime);
   try {
-    HeldFolder inTmp = PerUserFolderInTmp();
+    HeldFolder inTmp = TemporaryAt("/tmp", true);
     if (!runtime || AllowsExecution(inTmp)) return inTmp;
   } catch (const std::exception&) {
     if (!runtime) throw;

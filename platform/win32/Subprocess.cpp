@@ -112,7 +112,8 @@ std::wstring ChildEnvironment(const ChildSetup& setup) {
 }
 
 // A job for a confined child: it dies when the job's last handle closes (with the program at
-// the latest), may not start another process or break away, and has a memory limit.
+// the latest), may not start another process or break away, has a memory limit, and reaches
+// no desktop, clipboard, global atoms, system settings or other processes' window handles.
 HANDLE ConfiningJob(const Confinement& confinement) {
   OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
   if (job.get() == nullptr) ThrowLastError("cannot create a job object");
@@ -126,6 +127,16 @@ HANDLE ConfiningJob(const Confinement& confinement) {
   if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
                                  sizeof limits)) {
     ThrowLastError("cannot limit a job object");
+  }
+  JOBOBJECT_BASIC_UI_RESTRICTIONS restrictions{};
+  restrictions.UIRestrictionsClass =
+      JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_GLOBALATOMS |
+      JOB_OBJECT_UILIMIT_READCLIPBOARD | JOB_OBJECT_UILIMIT_WRITECLIPBOARD |
+      JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS | JOB_OBJECT_UILIMIT_DISPLAYSETTINGS |
+      JOB_OBJECT_UILIMIT_EXITWINDOWS | JOB_OBJECT_UILIMIT_HANDLES;
+  if (!::SetInformationJobObject(job.get(), JobObjectBasicUIRestrictions, &restrictions,
+                                 sizeof restrictions)) {
+    ThrowLastError("cannot restrict a job object");
   }
   return job.release();
 }
@@ -158,17 +169,23 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     ThrowLastError("cannot create a pipe");
   }
   captured_ = InputPipe(readEnd.release());
-  OwnedHandle nullDevice(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inheritable, OPEN_EXISTING, 0, nullptr));
+  OwnedHandle nullDevice(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                       OPEN_EXISTING, 0, nullptr));
+  // A confined child gets no handle of the caller's console or report: its other output is the
+  // null device too.
   OwnedHandle kept(
-      InheritableCopy(capture == Capture::kOutput ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE));
+      setup.confinement.enabled
+          ? nullptr
+          : InheritableCopy(capture == Capture::kOutput ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE));
+  const HANDLE other = setup.confinement.enabled ? nullDevice.get() : kept.get();
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.StartupInfo.hStdInput = nullDevice.get();
-  startup.StartupInfo.hStdOutput = capture == Capture::kOutput ? writeEnd.get() : kept.get();
-  startup.StartupInfo.hStdError = capture == Capture::kError ? writeEnd.get() : kept.get();
+  startup.StartupInfo.hStdOutput = capture == Capture::kOutput ? writeEnd.get() : other;
+  startup.StartupInfo.hStdError = capture == Capture::kError ? writeEnd.get() : other;
   const InheritedHandles inherited({nullDevice.get(), writeEnd.get(), kept.get()});
   startup.lpAttributeList = inherited.list();
 
@@ -177,11 +194,12 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   std::wstring line = Widen(QuoteWindowsCommandLine(commandLine));
   std::wstring environment = ChildEnvironment(setup);
   OwnedHandle job(setup.confinement.enabled ? ConfiningJob(setup.confinement) : nullptr);
-  // A confined child starts suspended and runs only once it is in its job.
-  const DWORD suspended = job.get() != nullptr ? CREATE_SUSPENDED : 0;
+  // A confined child starts suspended and runs only once it is in its job; it has no console,
+  // so that it cannot write to the caller's or type into it.
+  const DWORD confined = job.get() != nullptr ? CREATE_SUSPENDED | DETACHED_PROCESS : 0;
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE,
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | suspended,
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | confined,
                         environment.data(), nullptr, &startup.StartupInfo, &started)) {
     ThrowLastError("cannot start " + program);
   }

@@ -70,6 +70,16 @@ class MeasureCutoffFrequencyTest : public testing::Test {
   std::string printed;
 };
 
+// A tool that exits with 0 but did not draw what the graph asked for (one failed allocation in
+// FFmpeg's option parsing drops the picture's size) gives no verdict.
+TEST_F(MeasureCutoffFrequencyTest, APictureOfAnotherSizeIsAFailedMeasurement) {
+  Bitmap picture = Bitmap::Filled(4096, 2048, 255);
+  picture.Darken(776, 4096, 0);
+  test::WriteTextFile(folder / "default-size.bmp", picture.Encode());
+  UseTool(kStreamLine, "default-size.bmp");
+  EXPECT_EQ(Measure(input), error::kAnalyzeSpectrumFailed);
+}
+
 TEST_F(MeasureCutoffFrequencyTest, ConvertsTheCutoffRowToHertz) {
   UseTool(kStreamLine, "cutoff-1672.bmp");
   EXPECT_EQ(Measure(input), 16720);

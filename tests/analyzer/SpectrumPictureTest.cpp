@@ -128,5 +128,72 @@ TEST_F(AnalyzeSpectrumFileTest, ReportsAMissingPicture) {
   EXPECT_EQ(AnalyzeSpectrumFile(folder.path(), 40, 0.9F), error::kSpectrumFileNotFound);
 }
 
+// The measured picture is checked against what the graph asked for: 60 x 2205, 8-bit grey. A
+// tool that dropped part of the graph (one failed allocation can do that and still exit with 0)
+// gives a failed measurement, never a cut-off.
+struct MeasuredCase {
+  const char* name;
+  Bitmap (*picture)();
+  std::int32_t result;
+};
+
+Bitmap AskedFor(std::int32_t width, std::int32_t height) {
+  Bitmap picture = Bitmap::Filled(width, height, 255);
+  picture.Darken(776, width, 0);
+  return picture;
+}
+
+class MeasuredPictureTest : public testing::TestWithParam<MeasuredCase> {
+ protected:
+  test::ScratchFolder folder;
+};
+
+TEST_P(MeasuredPictureTest, IsWhatTheGraphAskedFor) {
+  test::WriteTextFile(folder / "1.bmp", GetParam().picture().Encode());
+  EXPECT_EQ(AnalyzeSpectrumFile(folder / "1.bmp", 40, 0.9F, PictureSize{60, 2205}),
+            GetParam().result);
+}
+
+TEST(MeasuredPicture, CutInItsPaletteIsAFailure) {
+  test::ScratchFolder folder;
+  test::WriteTextFile(folder / "1.bmp", AskedFor(60, 2205).Encode().substr(0, 14 + 40 + 500));
+  EXPECT_EQ(AnalyzeSpectrumFile(folder / "1.bmp", 40, 0.9F, PictureSize{60, 2205}),
+            error::kAnalyzeSpectrumFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, MeasuredPictureTest,
+    testing::Values(
+        MeasuredCase{"AsAskedFor", [] { return AskedFor(60, 2205); }, 776},
+        // What FFmpeg wrote when an allocation failure dropped "s=60x2205" from the graph.
+        MeasuredCase{"TheFiltersDefaultSize", [] { return AskedFor(4096, 2048); },
+                     error::kAnalyzeSpectrumFailed},
+        MeasuredCase{"OneRowShort", [] { return AskedFor(60, 2204); },
+                     error::kAnalyzeSpectrumFailed},
+        MeasuredCase{"OneColumnMore", [] { return AskedFor(61, 2205); },
+                     error::kAnalyzeSpectrumFailed},
+        MeasuredCase{"TwentyFourBits",
+                     [] {
+                       Bitmap picture = AskedFor(60, 2205);
+                       picture.bitsPerPixel = 24;
+                       return picture;
+                     },
+                     error::kIncorrectSpectrumPixelFormat},
+        MeasuredCase{"PaletteOfColours",
+                     [] {
+                       Bitmap picture = AskedFor(60, 2205);
+                       picture.greyPalette = false;
+                       return picture;
+                     },
+                     error::kIncorrectSpectrumPixelFormat},
+        MeasuredCase{"RunLengthEncoded",
+                     [] {
+                       Bitmap picture = AskedFor(60, 2205);
+                       picture.compression = 1;
+                       return picture;
+                     },
+                     error::kIncorrectSpectrumPixelFormat}),
+    [](const testing::TestParamInfo<MeasuredCase>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace kelvane

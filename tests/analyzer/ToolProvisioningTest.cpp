@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "analyzer/ToolProvisioning.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/StandIn.h"
+#include "tests/support/ToolStamp.h"
 
 namespace kelvane {
 namespace {
@@ -33,10 +35,25 @@ class ToolProvisioningTest : public testing::Test {
     const std::string runs = test::ReadTextFile(folder / "runs");
     return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
   }
-  void Provide(const std::vector<std::uint8_t>& image, std::string_view stamp = kStamp) {
+  // The stand-ins are scripts, which the sandbox would not let start their interpreter: only a
+  // run that starts no tool may call them confinable.
+  void Provide(const std::vector<std::uint8_t>& image, std::string_view stamp = kStamp,
+               bool keepForeign = false, bool confinable = false) {
     tool.reset();
-    // The stand-ins are scripts, which the sandbox would not let start their interpreter.
-    tool = std::make_unique<ProvisionedTool>(ProvisionTool(temporary, image, stamp, false));
+    tool = std::make_unique<ProvisionedTool>(
+        ProvisionTool(temporary, image, stamp, confinable, keepForeign));
+  }
+  // The image that the stamp names, and whether it records the tool file as it is now.
+  std::string StampedImage() {
+    const std::string stamp = test::ReadTextFile(paths.stamp);
+    return stamp.substr(0, stamp.find(' '));
+  }
+  bool StampMatchesTheTool() {
+    return test::ReadTextFile(paths.stamp) == test::StampOfTool(StampedImage(), paths.tool);
+  }
+  ino_t ToolInode() {
+    struct stat status {};
+    return ::stat(paths.tool.c_str(), &status) == 0 ? status.st_ino : 0;
   }
   std::string Provision(const std::string& line, std::string_view stamp = kStamp) {
     Provide(ToolPrinting(line), stamp);
@@ -70,26 +87,124 @@ TEST_F(ToolProvisioningTest, PlacesTheToolAndItsVersionOnFirstUse) {
             (std::vector<std::string>{"ffmpeg", "ffmpeg.stamp", "ffmpeg.ver"}));
 }
 
+TEST_F(ToolProvisioningTest, StampsTheToolItWroteWithTheFilesIdentity) {
+  Provision("ffmpeg version 7.1.5");
+  EXPECT_EQ(StampedImage(), kStamp);
+  EXPECT_TRUE(StampMatchesTheTool());
+}
+
+// The stamp vouches for the unchanged file: the tool is not read again, even when the image
+// passed differs (as it would only in a test).
 TEST_F(ToolProvisioningTest, UsesAnExistingToolOfThisBuildUnchanged) {
   Provision("ffmpeg version 7.1.5");
   WaitForRuns(1);
-  EXPECT_EQ(test::ReadTextFile(paths.stamp), kStamp);
-  Provide(ToolPrinting("ffmpeg version 9.9"), kStamp);
+  const ino_t written = ToolInode();
+  Provide(ToolPrinting("ffmpeg version 9.9"), kStamp, false, true);
   EXPECT_EQ(QueryToolVersion(*tool, false), "v7.1.5");
+  EXPECT_EQ(ToolInode(), written);
+  EXPECT_TRUE(tool->confined);
+  EXPECT_FALSE(tool->foreign);
   EXPECT_EQ(Runs(), 1);
 }
 
-TEST_F(ToolProvisioningTest, KeepsAToolPlacedByHand) {
-  Provision("ffmpeg version 7.1.5");
+// What a run stopped before its stamp leaves, and what earlier builds wrote: the tool is known
+// by its content, confined and stamped, never written again.
+struct UnstampedCase {
+  const char* name;
+  void (*leave)(const ToolPaths&);
+};
+
+class RecognisedByContentTest : public ToolProvisioningTest,
+                                public testing::WithParamInterface<UnstampedCase> {};
+
+TEST_P(RecognisedByContentTest, IsConfinedAndStamped) {
+  const std::vector<std::uint8_t> image = ToolPrinting("ffmpeg version 7.1.5");
+  Provide(image);
   WaitForRuns(1);
-  std::filesystem::remove(paths.stamp);
-  Provide(ToolPrinting("ffmpeg version 9.9"), kStamp);
-  EXPECT_EQ(QueryToolVersion(*tool, false), "v7.1.5");
-  EXPECT_FALSE(std::filesystem::exists(paths.stamp));
+  GetParam().leave(paths);
+  const ino_t written = ToolInode();
+  Provide(image, kStamp, true, true);
+  EXPECT_TRUE(tool->confined);
+  EXPECT_FALSE(tool->foreign);
+  EXPECT_EQ(ToolInode(), written);
+  EXPECT_EQ(StampedImage(), kStamp);
+  EXPECT_TRUE(StampMatchesTheTool());
   EXPECT_EQ(Runs(), 1);
 }
 
-// The first release wrote its FFmpeg without a stamp; its configuration gives it away.
+INSTANTIATE_TEST_SUITE_P(
+    LeftBehind, RecognisedByContentTest,
+    testing::Values(UnstampedCase{"NoStamp",
+                                  [](const ToolPaths& p) { std::filesystem::remove(p.stamp); }},
+                    UnstampedCase{"NoStampNorCache",
+                                  [](const ToolPaths& p) {
+                                    std::filesystem::remove(p.stamp);
+                                    std::filesystem::remove(p.versionCache);
+                                  }},
+                    UnstampedCase{"StampOfAnEarlierFormat",
+                                  [](const ToolPaths& p) {
+                                    test::WriteTextFile(p.stamp, std::string(kStamp));
+                                  }},
+                    UnstampedCase{"StampOfAnotherFile",
+                                  [](const ToolPaths& p) {
+                                    test::WriteTextFile(p.stamp, std::string(kStamp) + " 1 2 3");
+                                  }},
+                    UnstampedCase{"ToolTouched",
+                                  [](const ToolPaths& p) {
+                                    std::filesystem::last_write_time(
+                                        p.tool, std::filesystem::last_write_time(p.tool) -
+                                                    std::chrono::hours(1));
+                                  }}),
+    [](const testing::TestParamInfo<UnstampedCase>& param) { return param.param.name; });
+
+// A tool that is not the image and that no build of the program wrote: put there by hand, or
+// changed after its stamp was written.
+struct ForeignCase {
+  const char* name;
+  bool keepStamp;
+};
+
+class ForeignToolTest : public ToolProvisioningTest,
+                        public testing::WithParamInterface<ForeignCase> {
+ protected:
+  void PlaceForeignTool() {
+    Provision("ffmpeg version 7.1.5");
+    WaitForRuns(1);
+    if (!GetParam().keepStamp) std::filesystem::remove(paths.stamp);
+    test::WriteTextFile(paths.tool, test::StandInScript("echo 'ffmpeg version 9.9'"), true);
+    ::chmod(paths.tool.c_str(), 0700);
+    test::WriteTextFile(paths.versionCache, "v9.9");
+  }
+};
+
+TEST_P(ForeignToolTest, IsReplacedByTheImage) {
+  PlaceForeignTool();
+  Provide(ToolPrinting("ffmpeg version 7.1.5"), kStamp, false);
+  EXPECT_FALSE(tool->foreign);
+  EXPECT_EQ(QueryToolVersion(*tool, false), "v7.1.5");
+  EXPECT_EQ(StampedImage(), kStamp);
+  EXPECT_TRUE(StampMatchesTheTool());
+}
+
+TEST_P(ForeignToolTest, RunsUnconfinedAsItIsWhenAskedTo) {
+  PlaceForeignTool();
+  Provide(ToolPrinting("ffmpeg version 7.1.5"), kStamp, true, true);
+  EXPECT_TRUE(tool->foreign);
+  EXPECT_FALSE(tool->confined);
+  EXPECT_EQ(QueryToolVersion(*tool, false), "v9.9");
+  EXPECT_EQ(std::filesystem::exists(paths.stamp), GetParam().keepStamp);
+  EXPECT_FALSE(StampMatchesTheTool());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHand, ForeignToolTest,
+                         testing::Values(ForeignCase{"WithoutAStamp", false},
+                                         ForeignCase{"AfterItsStamp", true}),
+                         [](const testing::TestParamInfo<ForeignCase>& param) {
+                           return param.param.name;
+                         });
+
+// The first release wrote its FFmpeg without a stamp; its configuration gives it away, and it
+// is replaced even where tools put there by hand are kept.
 TEST_F(ToolProvisioningTest, ReplacesTheFirstReleasesToolThatHasNoStamp) {
   Provision("ffmpeg version 7.1.5");
   std::filesystem::remove(paths.stamp);
@@ -99,19 +214,24 @@ TEST_F(ToolProvisioningTest, ReplacesTheFirstReleasesToolThatHasNoStamp) {
                                           "--enable-parser=mpegaudio\necho 'ffmpeg version 7.1.5'"),
                       true);
   ::chmod(paths.tool.c_str(), 0700);
-  EXPECT_EQ(Provision("ffmpeg version 7.1.6"), "v7.1.6");
-  EXPECT_EQ(test::ReadTextFile(paths.stamp), kStamp);
+  Provide(ToolPrinting("ffmpeg version 7.1.6"), kStamp, true);
+  EXPECT_FALSE(tool->foreign);
+  EXPECT_EQ(test::ReadTextFile(paths.versionCache), "v7.1.6");
+  EXPECT_EQ(StampedImage(), kStamp);
 }
 
+// Even where tools put there by hand are kept: another build's stamp says who wrote it.
 TEST_F(ToolProvisioningTest, ReplacesTheToolOfAnotherBuildWithItsCache) {
   Provision("ffmpeg version 7.1.5", "image-of-an-older-build");
-  EXPECT_EQ(Provision("ffmpeg version 7.1.6"), "v7.1.6");
-  EXPECT_EQ(test::ReadTextFile(paths.stamp), kStamp);
+  Provide(ToolPrinting("ffmpeg version 7.1.6"), kStamp, true);
+  EXPECT_FALSE(tool->foreign);
+  EXPECT_EQ(test::ReadTextFile(paths.versionCache), "v7.1.6");
+  EXPECT_EQ(StampedImage(), kStamp);
   EXPECT_EQ(QueryToolVersion(*tool, false), "v7.1.6");
   // A new tool that gives no version leaves no cache of the old one behind.
   Provide(test::Bytes(test::StandInScript("exit 0")), "image-of-a-newer-build");
   EXPECT_FALSE(std::filesystem::exists(paths.versionCache));
-  EXPECT_EQ(test::ReadTextFile(paths.stamp), "image-of-a-newer-build");
+  EXPECT_EQ(StampedImage(), "image-of-a-newer-build");
   EXPECT_EQ(test::FolderEntries(paths.toolFolder),
             (std::vector<std::string>{"ffmpeg", "ffmpeg.stamp"}));
 }

@@ -89,7 +89,7 @@ TEST(BadInputRace, AFileThatGoesOrChangesBeforeItsCheckIsReportedMissing) {
                     folder / "picture.bmp" + "' \"$picture\"");
   const test::RunResult result = test::Run({"/usr/bin/taskset", "-c", "0", KELVANE_EXECUTABLE,
                                             folder / "1.mp3", folder / "2.mp3", folder / "3.mp3"},
-                                           {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+                                           {.environment = kelvane.Environment()});
   EXPECT_NE(result.output.find("\"" + folder / "1.mp3" + "\",128,16000,128,True\n"),
             std::string::npos)
       << result.output;

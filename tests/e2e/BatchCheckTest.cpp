@@ -105,7 +105,7 @@ TEST_F(FolderBatchTest, NamesAFolderItCannotReadAndChecksTheRest) {
   const std::string root = music.path().substr(0, music.path().size() - 1);
   const test::RunResult result = test::Run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                             "--clear-groups", KELVANE_EXECUTABLE, root},
-                                           {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+                                           {.environment = kelvane.Environment()});
   EXPECT_EQ(ParseBatch(result.output).countLine, "Count: 6");
   EXPECT_EQ(result.error, "kelvane: cannot read " + root +
                               "/locked: Permission denied; skipped\n"
@@ -167,8 +167,7 @@ TEST(BatchParallelism, RunsAtMostTheSuggestedNumberOfToolsAtOnce) {
   std::vector<std::string> args{"/usr/bin/taskset", "-c", "0-3", KELVANE_EXECUTABLE};
   const std::string file = test::Fixture("genuine-128.mp3");
   for (int i = 0; i < 12; ++i) args.push_back(file);
-  const test::RunResult result =
-      test::Run(args, {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  const test::RunResult result = test::Run(args, {.environment = kelvane.Environment()});
   EXPECT_EQ(ParseBatch(result.output).lines.size(), 12U);
   std::istringstream counts(test::ReadTextFile(record / "counts"));
   int most = 0;
@@ -184,7 +183,7 @@ TEST(BatchInterruption, StopsTheToolsRemovesTheWorkFoldersAndExitsWithTheSignal)
     kelvane.PlaceTool("echo $$ >> '" + record / "pids" + "'; touch \"$picture\"; exec sleep 30");
     std::vector<std::string> args{KELVANE_EXECUTABLE};
     for (int i = 0; i < 20; ++i) args.push_back(test::Fixture("genuine-128.mp3"));
-    test::Started batch(args, {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+    test::Started batch(args, {.environment = kelvane.Environment()});
     for (int i = 0; i < 500 && test::ReadTextFile(record / "pids").empty(); ++i) ::usleep(10000);
     ::usleep(200000);
     ::kill(batch.pid(), signal);
@@ -211,8 +210,7 @@ TEST(BatchInterruption, ASignalIgnoredByTheCallerIsKeptIgnored) {
   const std::string file = test::Fixture("genuine-128.mp3");
   const std::string command = "trap '' HUP USR1; exec '" + std::string(KELVANE_EXECUTABLE) + "' '" +
                               file + "' '" + file + "'";
-  test::Started batch({"/bin/sh", "-c", command},
-                      {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+  test::Started batch({"/bin/sh", "-c", command}, {.environment = kelvane.Environment()});
   for (int i = 0; i < 500 && test::ReadTextFile(record / "pids").empty(); ++i) ::usleep(10000);
   ::usleep(100000);
   ::kill(batch.pid(), SIGHUP);
@@ -231,7 +229,7 @@ TEST(SingleFileInterruption, StopsTheToolAndRemovesTheWorkFolder) {
   test::ScratchFolder record;
   kelvane.PlaceTool("echo $$ > '" + record / "pid" + "'; touch \"$picture\"; exec sleep 30");
   test::Started check({KELVANE_EXECUTABLE, test::Fixture("genuine-128.mp3")},
-                      {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+                      {.environment = kelvane.Environment()});
   for (int i = 0; i < 500 && test::ReadTextFile(record / "pid").empty(); ++i) ::usleep(10000);
   ::kill(check.pid(), SIGTERM);
   const test::RunResult result = check.Finish();
@@ -253,7 +251,7 @@ TEST(BatchProgress, IsShownOnATerminalAndErasedAtTheEnd) {
   command += " > '" + record / "report" + "'";
   const test::RunResult result =
       test::Run({"/usr/bin/script", "-qfec", command, record / "terminal"},
-                {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+                {.environment = kelvane.Environment()});
   const std::string terminal = test::ReadTextFile(record / "terminal");
   EXPECT_NE(terminal.find("\r1/3 files, 0 fake, 1 failed, 00:00:00 elapsed, about 00:00:0"),
             std::string::npos)
@@ -272,7 +270,7 @@ TEST(BatchProgress, IsNotShownWhenTheReportGoesToTheTerminal) {
                               test::Fixture("genuine-128.mp3") + "' '" +
                               test::Fixture("genuine-128.mp3") + "'";
   test::Run({"/usr/bin/script", "-qfec", command, record / "terminal"},
-            {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+            {.environment = kelvane.Environment()});
   const std::string terminal = test::ReadTextFile(record / "terminal");
   EXPECT_NE(terminal.find("Count: 2"), std::string::npos) << terminal;
   EXPECT_EQ(terminal.find("files, "), std::string::npos) << terminal;

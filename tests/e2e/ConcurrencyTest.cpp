@@ -22,9 +22,9 @@ TEST(Concurrency, EightProgramsOnAFreshTemporaryFolderAllCheckRight) {
   const std::string file = test::Fixture("genuine-128.mp3");
   std::vector<std::unique_ptr<test::Started>> runs;
   for (int i = 0; i < 8; ++i) {
-    runs.push_back(std::make_unique<test::Started>(
-        std::vector<std::string>{KELVANE_EXECUTABLE, file},
-        test::RunOptions{.environment = {"TMPDIR=" + kelvane.temporary.path()}}));
+    runs.push_back(
+        std::make_unique<test::Started>(std::vector<std::string>{KELVANE_EXECUTABLE, file},
+                                        test::RunOptions{.environment = kelvane.Environment()}));
   }
   for (auto& run : runs) {
     const test::RunResult result = run->Finish();
@@ -45,7 +45,7 @@ TEST(Concurrency, TwoBatchesOverOneFolderGiveTheSameLines) {
     std::filesystem::copy_file(test::Fixture(i % 2 ? "fake-320.mp3" : "genuine-192.mp3"),
                                music / (std::to_string(i) + ".mp3"));
   }
-  const test::RunOptions options{.environment = {"TMPDIR=" + kelvane.temporary.path()}};
+  const test::RunOptions options{.environment = kelvane.Environment()};
   test::Started first({KELVANE_EXECUTABLE, music.path()}, options);
   test::Started second({KELVANE_EXECUTABLE, music.path()}, options);
   const test::RunResult one = first.Finish();

@@ -29,7 +29,7 @@ TEST_P(LostReportTest, IsNeverASuccess) {
     for (const std::string& arg : args) command += " '" + arg + "'";
     const test::RunResult result = test::Run(
         {"/bin/bash", "-c", command + " " + GetParam().redirection + "; exit ${PIPESTATUS[0]}"},
-        {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+        {.environment = kelvane.Environment()});
     EXPECT_EQ(result.status, GetParam().status) << args.size() << " files";
     if (GetParam().status == 2) {
       EXPECT_NE(result.error.find("kelvane: the output could not be written (No space left on "

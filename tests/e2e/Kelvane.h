@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -31,21 +32,43 @@ class Kelvane {
     return names;
   }
 
-  // Puts a stand-in tool where the program keeps its FFmpeg (an existing tool is used as it is),
-  // with the folders private as the program wants them.
-  void PlaceTool(const std::string& body) const;
+  // Puts a stand-in tool where the program keeps its FFmpeg, with the folders private as the
+  // program wants them; later runs ask for the tool placed by hand (KELVANE_UNCONFINED_TOOL=1).
+  void PlaceTool(const std::string& body);
+
+  // The variables of the program's runs: its temporary folder, and the request to run a stand-in
+  // placed by hand.
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> variables{"TMPDIR=" + temporary.path()};
+    if (toolPlacedByHand_) variables.emplace_back("KELVANE_UNCONFINED_TOOL=1");
+    return variables;
+  }
+
+  // Stamps the tool in the tool folder as this build's image, as the program stamps what it
+  // wrote: a stand-in then runs exactly as the real FFmpeg does. Needs a stamp of this build.
+  void StampTool() const;
 
   ScratchFolder temporary;
 
  private:
+  bool toolPlacedByHand_ = false;
+
   RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                        RunOptions options) const {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    options.environment.push_back("TMPDIR=" + temporary.path());
+    for (std::string& variable : Environment()) options.environment.push_back(std::move(variable));
     return test::Run(argv, options);
   }
 };
+
+// The processes that a process started (Linux), oldest first.
+inline std::vector<int> ChildrenOf(int pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<int> children;
+  for (int child = 0; list >> child;) children.push_back(child);
+  return children;
+}
 
 // The lines of a program's output, without their terminators.
 inline std::vector<std::string> Lines(const std::string& text) {

@@ -83,7 +83,7 @@ TEST(SingleFileCheck, ANameCannotDriveTheTerminal) {
       "'" + std::string(KELVANE_EXECUTABLE) + "' \"$(printf '" + "\\033]0;owned\\a\\033[2J.mp3')\"";
   const test::RunResult onTerminal =
       test::Run({"/usr/bin/script", "-q", "-e", "-c", command, "/dev/null"},
-                {.environment = {"TMPDIR=" + kelvane.temporary.path()}, .folder = folder.path()});
+                {.environment = kelvane.Environment(), .folder = folder.path()});
   EXPECT_NE(onTerminal.output.find("\"\\033]0;owned\\a\\033[2J.mp3\",128,16760,128,True"),
             std::string::npos)
       << onTerminal.output;
@@ -107,9 +107,9 @@ TEST(SingleFileCheck, KeepsTheInputOfTheLoopThatRunsIt) {
   const std::string file = test::Fixture("genuine-128.mp3");
   const std::string script = "while read -r f; do '" + std::string(KELVANE_EXECUTABLE) +
                              "' \"$f\" > /dev/null 2>&1; echo \"checked $f\"; done";
-  const test::RunResult result = test::Run(
-      {"/bin/sh", "-c", script},
-      {.environment = {"TMPDIR=" + kelvane.temporary.path()}, .input = file + "\n" + file + "\n"});
+  const test::RunResult result =
+      test::Run({"/bin/sh", "-c", script},
+                {.environment = kelvane.Environment(), .input = file + "\n" + file + "\n"});
   EXPECT_EQ(result.output, "checked " + file + "\nchecked " + file + "\n");
 }
 

@@ -155,6 +155,25 @@ TEST(SharedTemporaryFolder, TwoUsersWithoutSetUpBothCheckFiles) {
       << result.error;
 }
 
+// Two users who both name the shared /tmp in TMPDIR: each gets a private folder of their own
+// inside it, as without TMPDIR, so that both check files, and a Quillfen folder planted directly
+// in /tmp by one of them gets in nobody's way.
+TEST(SharedTemporaryFolder, TwoUsersNamingTmpBothCheckFiles) {
+  if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
+  const std::string file = kSong;
+  const std::string nobody = std::to_string(kNobody);
+  const test::RunResult result = test::RunInPrivateMounts(
+      kOwnTmp + "export TMPDIR=/tmp && unset XDG_RUNTIME_DIR && mkdir -m 777 /tmp/Quillfen && " +
+      "chown " + nobody + " /tmp/Quillfen && " + AsUser(kNobody, file) + " && /mnt/kelvane " +
+      file + " && stat -c '%n %u %a' /tmp/kelvane-* /tmp/kelvane-*/Quillfen; echo status $?");
+  const std::string line =
+      "Path,BitRate,Frequency,RealRate,Matched\n\"" + file + "\",128,16760,128,True\n";
+  EXPECT_EQ(result.output, line + line + "/tmp/kelvane-0 0 700\n/tmp/kelvane-" + nobody + " " +
+                               nobody + " 700\n/tmp/kelvane-0/Quillfen 0 700\n/tmp/kelvane-" +
+                               nobody + "/Quillfen " + nobody + " 700\nstatus 0\n")
+      << result.error;
+}
+
 // A temporary folder that another user owns or may change is refused before any check: one
 // line, exit 2, and whatever is planted there never runs. Here another user keeps renaming the
 // program's folder away and planting their own while the checks would run.
@@ -242,7 +261,7 @@ TEST(SharedTemporaryFolder, ARunKilledDuringABatchIsClearedByTheNextOne) {
   const auto started = [&] {
     return std::make_unique<test::Started>(
         std::vector<std::string>{KELVANE_EXECUTABLE, file, file, file},
-        test::RunOptions{.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+        test::RunOptions{.environment = kelvane.Environment()});
   };
   const auto waitForTools = [&](long count) {
     for (int i = 0; i < 500; ++i) {

@@ -49,7 +49,7 @@ TEST_F(ToolFaultTest, ARealToolKilledFromOutsideFailsTheCheck) {
   ASSERT_EQ(kelvane.Run({"-v"}).status,
             0);  // places the tool, so that the only child is the check's
   test::Started check({KELVANE_EXECUTABLE, test::Fixture("long-192.mp3")},
-                      {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+                      {.environment = kelvane.Environment()});
   // Find the FFmpeg child among the program's children and kill it.
   int tool = 0;
   for (int i = 0; i < 300 && tool == 0; ++i) {
@@ -93,7 +93,7 @@ TEST_F(ToolFaultTest, AToolDeletedOrReplacedDuringABatchIsStillTheOneThatRuns) {
           "'; chmod 700 '" + tool + "'");
   const test::RunResult result =
       test::Run({"/usr/bin/taskset", "-c", "0", KELVANE_EXECUTABLE, file, file, file},
-                {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+                {.environment = kelvane.Environment()});
   EXPECT_EQ(result.output, "Count: 3\n\nPath,BitRate,Frequency,RealRate,Matched\n" +
                                Line(file, "128,16000,128,True") + Line(file, "128,16000,128,True") +
                                Line(file, "128,16000,128,True") +
@@ -101,11 +101,11 @@ TEST_F(ToolFaultTest, AToolDeletedOrReplacedDuringABatchIsStillTheOneThatRuns) {
   EXPECT_TRUE(kelvane.Leftovers().empty());
 }
 
-// A small temporary folder of its own, in a private mount namespace.
-// `prepare` runs first, with TMPDIR set.
+// A small temporary folder of its own (private, not shared as a tmpfs is by default), in a
+// private mount namespace. `prepare` runs first, with TMPDIR set.
 test::RunResult RunOnTmpfs(const std::string& options, const std::vector<std::string>& args,
                            const std::string& prepare = "true") {
-  std::string command = "mkdir -p /tmp/kelvane-tmpfs && mount -t tmpfs -o " + options +
+  std::string command = "mkdir -p /tmp/kelvane-tmpfs && mount -t tmpfs -o mode=700," + options +
                         " tmpfs /tmp/kelvane-tmpfs && export TMPDIR=/tmp/kelvane-tmpfs && " +
                         prepare + " && '" + KELVANE_EXECUTABLE + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";

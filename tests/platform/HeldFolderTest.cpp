@@ -101,10 +101,15 @@ TEST_F(TemporaryFolderTest, RefusesFoldersOthersMayChange) {
         << std::oct << c.mode;
     ::unsetenv("TMPDIR");
   }
-  // Root's sticky folder, as /tmp is, and the user's own private one are fine.
+  // The user's own private folder is used as it is; in root's sticky one, as /tmp is, the user
+  // gets a private folder of their own.
   ::chmod(folder.path().c_str(), root ? 01777 : 0700);
   ::setenv("TMPDIR", folder.path().c_str(), 1);
-  EXPECT_EQ(OpenTemporaryFolder().path(), folder.path());
+  const std::string own = folder.path() + "kelvane-" + std::to_string(::geteuid()) + "/";
+  EXPECT_EQ(OpenTemporaryFolder().path(), root ? own : folder.path());
+  if (root) {
+    EXPECT_EQ(ModeOf(own), 0700U);
+  }
 }
 
 TEST_F(TemporaryFolderTest, DefaultsToThePrivateRuntimeFolder) {

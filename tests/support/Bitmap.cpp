@@ -35,7 +35,11 @@ std::string Bitmap::Encode() const {
   Put(bytes, static_cast<std::uint32_t>(height), 4);
   Put(bytes, 1, 2);
   Put(bytes, bitsPerPixel, 2);
-  bytes.resize(kPixelOffset, '\0');
+  Put(bytes, compression, 4);
+  bytes.resize(14 + 40, '\0');
+  for (std::uint32_t level = 0; level < 256; ++level) {
+    Put(bytes, greyPalette ? level * 0x010101 : (level << 16) | (255 - level), 4);
+  }
   for (const auto& row : rows) {
     bytes.append(row.begin(), row.end());
     bytes.append(padding, '\0');

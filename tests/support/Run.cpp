@@ -65,13 +65,15 @@ RunResult Started::Finish() {
   result.output = ReadTextFile(streams_ / "out");
   result.error = ReadTextFile(streams_ / "err");
   if (!keepConfinementNotice_) {
-    // After the name of either program.
-    constexpr std::string_view kNotice = ": this system's kernel offers no ";
-    for (std::size_t at = result.error.find(kNotice); at != std::string::npos;
-         at = result.error.find(kNotice)) {
-      const std::size_t start = result.error.rfind('\n', at);
-      const std::size_t line = start == std::string::npos ? 0 : start + 1;
-      result.error.erase(line, result.error.find('\n', at) + 1 - line);
+    // The kernel's notice and the one for a tool run unconfined, after either program's name.
+    for (const std::string_view notice :
+         {": this system's kernel offers no ", ", which is not this build's FFmpeg, unconfined"}) {
+      for (std::size_t at = result.error.find(notice); at != std::string::npos;
+           at = result.error.find(notice)) {
+        const std::size_t start = result.error.rfind('\n', at);
+        const std::size_t line = start == std::string::npos ? 0 : start + 1;
+        result.error.erase(line, result.error.find('\n', at) + 1 - line);
+      }
     }
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

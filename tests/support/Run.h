@@ -17,9 +17,10 @@ struct RunOptions {
   std::vector<std::string> environment;  // NAME=value entries added to the test's environment
   std::string input;                     // standard input
   std::string folder;                    // working folder; the test's when empty
-  // Whether the error output keeps the program's notice that the system gives less than the
-  // whole confinement of its tool. That depends on where the tests run (none here, one under
-  // qemu-user), not on what they test, so the notice is taken out unless a test asks for it.
+  // Whether the error output keeps the program's notices about its tool's confinement: that the
+  // system gives less than the whole of it, which depends on where the tests run (none here, one
+  // under qemu-user), and that a stand-in placed by hand runs unconfined, which every test with a
+  // stand-in would otherwise repeat. They are taken out unless a test asks for them.
   bool keepConfinementNotice = false;
 };
 
