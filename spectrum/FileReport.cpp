@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "analyzer/ReadableSpectrum.h"
+#include "analyzer/SecondOpinion.h"
 #include "frontend/BatchCheck.h"
 #include "frontend/SingleFileCheck.h"
 #include "platform/Console.h"
@@ -20,16 +21,19 @@ struct FileOutcome {
   std::string shortfall;
 };
 
-// After the check of a file: why it gave no verdict, and its picture written with `write` (which
-// returns where it went) and where it went. A verdict without its picture is a shortfall; a check
-// that failed may have none.
+// After the check of a file: why it gave no verdict, its assessment, and its picture written with
+// `write` (which returns where it went) and where it went. A verdict without its picture is a
+// shortfall; a check that failed may have none.
 FileOutcome FinishFile(const std::string& file, MatchState matched, std::int32_t failure,
-                       const ReadablePictures& pictures,
+                       const ReadablePictures& pictures, const SecondOpinion& opinion,
                        const std::function<std::string(const std::string& png)>& write) {
   FileOutcome outcome;
   if (matched == MatchState::kAbsent) {
     outcome.messages.push_back("no verdict for " + file + ": " + CheckFailureReason(failure));
   }
+  outcome.messages.push_back("assessment of " + file + ": " +
+                             std::string(AssessmentName(opinion.assessment.kind)) + ", " +
+                             opinion.assessment.reason);
   std::string missing;
   if (pictures.picture.empty()) {
     missing = "no picture of " + file + ": " +
@@ -76,17 +80,18 @@ std::int32_t RunSingleReport(const std::string& file, const std::optional<std::s
     };
   }
   ReadablePictures pictures;
+  SecondOpinion opinion;
   MatchState matched = MatchState::kAbsent;
   const std::int32_t result =
       RunSingleFileCheck(file, [&](std::size_t, const std::string& path, std::int32_t& bitRate,
                                    std::int32_t& frequency, std::int32_t& realRate) {
-        matched = Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, pictures);
+        matched = Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, &pictures, opinion);
         return matched;
       });
   // A check without a verdict gives its error code as the result code; a verdict's word is
   // never negative.
   const std::int32_t failure = result < 0 ? result : 0;
-  FileOutcome outcome = FinishFile(file, matched, failure, pictures, write);
+  FileOutcome outcome = FinishFile(file, matched, failure, pictures, opinion, write);
   Say(outcome, notes);
   return result;
 }
@@ -94,18 +99,19 @@ std::int32_t RunSingleReport(const std::string& file, const std::optional<std::s
 std::int32_t RunFilesReport(const std::vector<std::string>& files, Program::RunNotes& notes) {
   // Said after the batch, file by file, rather than across its progress line.
   std::vector<FileOutcome> outcomes(files.size());
-  const std::int32_t result =
-      RunBatchCheck(Mode::kMultiFiles, files, Program::OutputLock,
-                    [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
-                        std::int32_t& frequency, std::int32_t& realRate) {
-                      const auto write = BesideFile(path);
-                      ReadablePictures pictures;
-                      const MatchState matched =
-                          Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, pictures);
-                      outcomes[item] = FinishFile(
-                          path, matched, CheckFailureCode(frequency, realRate), pictures, write);
-                      return matched;
-                    });
+  const std::int32_t result = RunBatchCheck(
+      Mode::kMultiFiles, files, Program::OutputLock,
+      [&](std::size_t item, const std::string& path, std::int32_t& bitRate, std::int32_t& frequency,
+          std::int32_t& realRate) {
+        const auto write = BesideFile(path);
+        ReadablePictures pictures;
+        SecondOpinion opinion;
+        const MatchState matched =
+            Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, &pictures, opinion);
+        outcomes[item] = FinishFile(path, matched, CheckFailureCode(frequency, realRate), pictures,
+                                    opinion, write);
+        return matched;
+      });
   for (FileOutcome& outcome : outcomes) Say(outcome, notes);
   return result;
 }

@@ -186,6 +186,17 @@ INSTANTIATE_TEST_SUITE_P(Files, JsonOneFileTest,
                            return test::FixtureTestName(name);
                          });
 
+TEST(JsonReport, APictureOfOneFileComesWithItsAssessmentOnStandardError) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder pictures;
+  const std::string path = test::Fixture("judged/amen-mp3128-to-320.mp3");
+  const test::RunResult drawn = kelvane.RunSpectrum({path, pictures / "picture.png"});
+  EXPECT_EQ(drawn.output, kelvane.Run({path}).output);
+  EXPECT_NE(drawn.error.find("assessment of " + path + ": lossy-sourced, a wall at 16."),
+            std::string::npos)
+      << drawn.error;
+}
+
 TEST(JsonReport, WantsSomethingToCheck) {
   const test::Kelvane kelvane;
   const test::RunResult json = kelvane.RunSpectrum({"--json"});
