@@ -19,6 +19,11 @@ constexpr std::int32_t kLeastGap = 1000;
 constexpr double kGapShare = 0.06;
 // An encoder's lowpass keeps short of the highest frequency the sample rate carries.
 constexpr double kNyquistShare = 0.95;
+// From this expected lowpass up, a source that kept as much (MP3 at 320 kbit/s, Opus) leaves
+// the same audio as the file's own encoder: what no lowpass can tell apart is said.
+constexpr std::int32_t kHiddenSources = 19500;
+constexpr std::string_view kHiddenNote =
+    "; a source that kept 20 kHz (Opus, MP3 at 320 kbit/s) would look the same";
 // Layer II sends 32 subbands and leaves those above a limit that the rate per channel sets.
 constexpr std::int32_t kSubbands = 32;
 
@@ -114,6 +119,7 @@ Assessment Assess(const AssessmentInput& input) {
     }
     assessment.kind = AssessmentKind::kConsistent;
     assessment.reason = "no wall below the expected " + expected + ": the top end fades gradually";
+    if (assessment.expected >= kHiddenSources) assessment.reason += kHiddenNote;
     return assessment;
   }
   const std::string where = Kilohertz(wall);
@@ -121,6 +127,7 @@ Assessment Assess(const AssessmentInput& input) {
     assessment.kind = AssessmentKind::kConsistent;
     assessment.reason =
         "a wall at " + where + ", where this file's encoder cuts (" + expected + ")";
+    if (assessment.expected >= kHiddenSources) assessment.reason += kHiddenNote;
     return assessment;
   }
   if (input.wall.share < kRecurringShare) {
