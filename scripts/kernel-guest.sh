@@ -167,13 +167,17 @@ guest_kernel() {
 # status and the guest's uptime when it started and ended ("booted", "finished") land in the
 # results folder $6; the serial console in $6/console; the accelerator used in $6/accelerator.
 # x86-64 uses KVM where /dev/kvm can be used and a kernel boots with it (a nested one may not:
-# a guest that has not started its run within a minute is stopped), else TCG.
+# a guest that has not started its run within 30 s is stopped, and KVM is not tried again), else
+# TCG.
+guest_kvm=yes
 guest_boot() {
   local arch=$1
-  if [ "$arch" == x86-64 ] && [ -w /dev/kvm ] && guest_boot_with kvm "$@"; then return 0; fi
-  [ -f "$6/booted" ] && return 1  # it booted: the run itself failed
-  if [ "$arch" == x86-64 ] && [ -w /dev/kvm ]; then
-    echo "kernel-guest: the kernel does not boot with KVM here; running it with TCG" >&2
+  [ -w /dev/kvm ] || guest_kvm=no
+  if [ "$arch" == x86-64 ] && [ $guest_kvm == yes ]; then
+    guest_boot_with kvm "$@" && return 0
+    [ -f "$6/booted" ] && return 1  # it booted: the run itself failed
+    echo "kernel-guest: a kernel does not boot with KVM here; running it with TCG" >&2
+    guest_kvm=no
   fi
   guest_boot_with tcg "$@"
 }
@@ -181,7 +185,7 @@ guest_boot() {
 guest_boot_with() {
   local accelerator=$1 arch=$2 kernel=$3 usr=$4 source=$5 script=$6 results=$7
   mkdir -p "$results"
-  rm -f "$results"/{output,status,booted,finished,console,accelerator}
+  rm -f "$results"/{output,status,booted,finished,console,accelerator,qemu.log}
   cp "$script" "$results/run"
   echo "$accelerator" >"$results/accelerator"
   local qemu console
@@ -196,17 +200,17 @@ guest_boot_with() {
     console=ttyS0
   fi
   local share=(security_model=none,multidevs=remap)
-  timeout "${KELVANE_GUEST_TIMEOUT:-1800}" "${qemu[@]}" -smp "${KELVANE_GUEST_CPUS:-4}" -m 4G \
+  timeout "${KELVANE_GUEST_TIMEOUT:-1800}" "${qemu[@]}" -smp "${KELVANE_GUEST_CPUS:-$(($(nproc) < 4 ? $(nproc) : 4))}" -m 4G \
     -no-reboot -nographic -monitor none -serial "file:$results/console" \
     -kernel "$kernel/vmlinuz" -initrd "$kernel/initrd" \
     -append "console=$console panic=-1 quiet kelvane.source=$source" \
     -virtfs "local,path=$usr,mount_tag=usr,readonly=on,$share" \
     -virtfs "local,path=$source,mount_tag=source,readonly=on,$share" \
-    -virtfs "local,path=$results,mount_tag=results,$share" </dev/null &
+    -virtfs "local,path=$results,mount_tag=results,$share" </dev/null 2>"$results/qemu.log" &
   local guest=$! waited=0
   if [ "$accelerator" == kvm ]; then
     while [ ! -f "$results/booted" ] && kill -0 "$guest" 2>/dev/null; do
-      if [ $((waited += 1)) -gt 60 ]; then kill "$guest"; break; fi
+      if [ $((waited += 1)) -gt 30 ]; then kill "$guest"; break; fi
       sleep 1
     done
   fi
