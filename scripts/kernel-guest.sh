@@ -175,11 +175,15 @@ guest_boot() {
   [ -w /dev/kvm ] || guest_kvm=no
   if [ "$arch" == x86-64 ] && [ $guest_kvm == yes ]; then
     guest_boot_with kvm "$@" && return 0
-    [ -f "$6/booted" ] && return 1  # it booted: the run itself failed
+    [ -f "$6/booted" ] && { guest_stopped "$6"; return 1; }  # it booted: the run failed
     echo "kernel-guest: a kernel does not boot with KVM here; running it with TCG" >&2
     guest_kvm=no
   fi
-  guest_boot_with tcg "$@"
+  guest_boot_with tcg "$@" || { guest_stopped "$6"; return 1; }
+}
+
+guest_stopped() {
+  echo "kernel-guest: the guest stopped before its run ended (console in $1/console)" >&2
 }
 
 guest_boot_with() {
@@ -190,17 +194,18 @@ guest_boot_with() {
   echo "$accelerator" >"$results/accelerator"
   local qemu console
   if [ "$arch" == arm64 ]; then
-    qemu=(qemu-system-aarch64 -M virt -cpu max -accel tcg,thread=multi)
+    qemu=(qemu-system-aarch64 -M virt -cpu max -accel 'tcg,thread=multi')
     console=ttyAMA0
   elif [ "$accelerator" == kvm ]; then
     qemu=(qemu-system-x86_64 -accel kvm -cpu host)
     console=ttyS0
   else
-    qemu=(qemu-system-x86_64 -accel tcg,thread=multi -cpu max)
+    qemu=(qemu-system-x86_64 -accel 'tcg,thread=multi' -cpu max)
     console=ttyS0
   fi
-  local share=(security_model=none,multidevs=remap)
-  timeout "${KELVANE_GUEST_TIMEOUT:-1800}" "${qemu[@]}" -smp "${KELVANE_GUEST_CPUS:-$(($(nproc) < 4 ? $(nproc) : 4))}" -m 4G \
+  local share=security_model=none,multidevs=remap cpus
+  cpus=$(($(nproc) < 4 ? $(nproc) : 4))
+  timeout "${KELVANE_GUEST_TIMEOUT:-1800}" "${qemu[@]}" -smp "${KELVANE_GUEST_CPUS:-$cpus}" -m 4G \
     -no-reboot -nographic -monitor none -serial "file:$results/console" \
     -kernel "$kernel/vmlinuz" -initrd "$kernel/initrd" \
     -append "console=$console panic=-1 quiet kelvane.source=$source" \
@@ -215,6 +220,5 @@ guest_boot_with() {
     done
   fi
   wait "$guest" || true
-  [ -f "$results/status" ] || { echo "kernel-guest: the guest stopped before its run ended" \
-    "(console in $results/console)" >&2; return 1; }
+  [ -f "$results/status" ]
 }

@@ -14,7 +14,8 @@ int main() {
   const std::optional<std::string> shortfall = kelvane::platform::ConfinementShortfall();
   // The ABIs that brought each: file rules 1, TCP rules 4, the signal and abstract-socket
   // scopes 6.
-  std::printf("Landlock ABI %d; file rules %s; TCP rules %s; signal scope %s; abstract-socket "
-              "scope %s; notice: %s\n",
-              abi, has(1), has(4), has(6), has(6), shortfall ? shortfall->c_str() : "none");
+  std::printf(
+      "Landlock ABI %d; file rules %s; TCP rules %s; signal scope %s; abstract-socket "
+      "scope %s; notice: %s\n",
+      abi, has(1), has(4), has(6), has(6), shortfall ? shortfall->c_str() : "none");
 }
