@@ -167,7 +167,7 @@ guest_kernel() {
 # status and the guest's uptime when it started and ended ("booted", "finished") land in the
 # results folder $6; the serial console in $6/console; the accelerator used in $6/accelerator.
 # x86-64 uses KVM where /dev/kvm can be used and a kernel boots with it (a nested one may not:
-# a guest that has not started its run within 30 s is stopped, and KVM is not tried again), else
+# a guest that has not started its run within 20 s is stopped, and KVM is not tried again), else
 # TCG.
 guest_kvm=yes
 guest_boot() {
@@ -215,7 +215,7 @@ guest_boot_with() {
   local guest=$! waited=0
   if [ "$accelerator" == kvm ]; then
     while [ ! -f "$results/booted" ] && kill -0 "$guest" 2>/dev/null; do
-      if [ $((waited += 1)) -gt 30 ]; then kill "$guest"; break; fi
+      if [ $((waited += 1)) -gt 20 ]; then kill "$guest"; break; fi
       sleep 1
     done
   fi
