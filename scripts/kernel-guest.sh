@@ -144,6 +144,7 @@ guest_kernel() {
   local folder
   folder=$guest_cache/kernels/$(basename "$deb" .deb)+$(basename "$busybox_deb" .deb)+$(sha256sum "$(dirname "${BASH_SOURCE[0]}")/kernel-guest-init" | cut -c1-12)
   if [ ! -f "$folder/initrd" ]; then
+    rm -rf "$guest_cache/kernels/$(basename "$deb" .deb)"+*  # made by an earlier init
     local host_busybox scratch
     host_busybox=$(guest_host_busybox)
     scratch=$(mktemp -d)
