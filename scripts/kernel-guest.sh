@@ -40,8 +40,9 @@ Dir::State "$state"; Dir::State::status "$state/status"; Dir::Cache "$state";
 APT::Architecture "$arch"; APT::Architectures "$arch"; APT::Sandbox::User "root";
 CONF
   fi
-  if [ -z "$(find "$state/lists" -maxdepth 1 -name '*Packages*' -mmin -1440 2>/dev/null)" ]; then
+  if [ -z "$(find "$state/updated" -mmin -1440 2>/dev/null)" ]; then
     APT_CONFIG=$state/apt.conf apt-get -qq update
+    touch "$state/updated"
   fi
   APT_CONFIG=$state/apt.conf "$tool" "$@"
 }
