@@ -111,8 +111,8 @@ std::int32_t RunFolderReport(const std::string& folder, const std::string& repor
                                           rows[item], lostPictures);
                     });
   const std::string page = platform::JoinPath(reportFolder, std::string(kPageName));
-  platform::ReplaceFile(page,
-                        platform::AsBytes(ReportPage(folder, rows, platform::RandomHexDigits(16))));
+  platform::ReplaceFile(page, platform::AsBytes(ReportPage(folder, rows, rows.size(),
+                                                           platform::RandomHexDigits(16))));
   if (lostPictures > 0) {
     throw std::runtime_error(std::to_string(lostPictures.load()) +
                              " of the pictures are missing in " + reportFolder +
