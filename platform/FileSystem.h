@@ -20,6 +20,8 @@ std::string JoinPath(const std::string& folder, const std::string& relative);
 // A regular file (after following symbolic links): not a folder, pipe, socket or device.
 bool IsFile(const std::string& path);
 bool IsFolder(const std::string& path);
+// The path itself is a symbolic link (on Windows, any reparse point).
+bool IsLink(const std::string& path);
 
 // A file open for reading, closed when the object goes.
 class InputFile {

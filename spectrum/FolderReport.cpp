@@ -1,5 +1,6 @@
 #include "spectrum/FolderReport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -13,8 +14,10 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
+#include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Random.h"
+#include "spectrum/EarlierReport.h"
 #include "spectrum/ReportPage.h"
 #include "spectrum/SpectrumProgram.h"
 
@@ -22,7 +25,23 @@ namespace kelvane {
 namespace {
 
 constexpr std::size_t kLongestNamePart = 48;
-constexpr std::string_view kPageName = "index.html";
+constexpr std::string_view kPictureEnding = ".png";
+constexpr std::string_view kThumbnailMark = ".thumb";
+
+// The characters a picture's name keeps of the file's name.
+bool IsSafeNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.';
+}
+
+std::vector<platform::FolderEntry> ListReportFolder(const std::string& reportFolder) {
+  std::vector<platform::FolderEntry> entries;
+  std::string reason;
+  if (!platform::WalkedFolder(reportFolder).List(entries, reason)) {
+    throw std::runtime_error("cannot read the report folder " + reportFolder + ": " + reason);
+  }
+  return entries;
+}
 
 void PrepareReportFolder(const std::string& reportFolder) {
   if (platform::CreateFolder(reportFolder)) return;
@@ -30,14 +49,14 @@ void PrepareReportFolder(const std::string& reportFolder) {
   if (const std::optional<std::string> reason = platform::SharedFolderReason(reportFolder)) {
     throw std::runtime_error("refusing to write the report into " + reportFolder + ": " + *reason);
   }
-  std::vector<platform::FolderEntry> entries;
-  std::string reason;
-  if (!platform::WalkedFolder(reportFolder).List(entries, reason)) {
-    throw std::runtime_error("cannot read the report folder " + reportFolder + ": " + reason);
-  }
-  if (!entries.empty()) {
+  const std::vector<platform::FolderEntry> entries = ListReportFolder(reportFolder);
+  // An earlier report of kelvane-spectrum's is replaced; nothing else ever is.
+  if (!entries.empty() && !RemoveEarlierReport(reportFolder, entries)) {
     throw std::runtime_error("the report folder " + reportFolder +
                              " is not empty; name a new or an empty folder");
+  }
+  if (!ListReportFolder(reportFolder).empty()) {
+    throw std::runtime_error("cannot remove the earlier report in " + reportFolder);
   }
 }
 
@@ -56,6 +75,9 @@ MatchState CheckAndDraw(const std::string& reportFolder, std::size_t item, const
   ReadablePictures pictures;
   const MatchState matched =
       Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, pictures);
+  // A check cut short by an interruption has no row, as it has no report line.
+  if (platform::InterruptSignal() != 0) return matched;
+  row.checked = true;
   row.path = path;
   row.bitRate = bitRate;
   row.frequency = frequency;
@@ -88,13 +110,24 @@ PictureNames PictureNamesOf(std::size_t item, const std::string& path) {
   if (HasMp3Extension(name)) name.resize(name.size() - std::string_view(".mp3").size());
   std::string kept;
   for (const char c : name) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_' || c == '.';
-    if (kept.size() < kLongestNamePart) kept += safe ? c : '_';
+    if (kept.size() < kLongestNamePart) kept += IsSafeNameCharacter(c) ? c : '_';
   }
   char number[24];
   std::snprintf(number, sizeof number, "%05zu-", item + 1);
-  return {std::string(number) + kept + ".png", std::string(number) + kept + ".thumb.png"};
+  const std::string stem = number + kept;
+  return {stem + std::string(kPictureEnding),
+          stem + std::string(kThumbnailMark) + std::string(kPictureEnding)};
+}
+
+bool IsPictureName(std::string_view name) {
+  if (!name.ends_with(kPictureEnding)) return false;
+  name.remove_suffix(kPictureEnding.size());
+  if (name.ends_with(kThumbnailMark)) name.remove_suffix(kThumbnailMark.size());
+  const std::size_t digits = name.find_first_not_of("0123456789");
+  if (digits == std::string_view::npos || digits < 5 || name[digits] != '-') return false;
+  const std::string_view kept = name.substr(digits + 1);
+  return kept.size() <= kLongestNamePart &&
+         std::all_of(kept.begin(), kept.end(), IsSafeNameCharacter);
 }
 
 std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
@@ -103,16 +136,29 @@ std::int32_t RunFolderReport(const std::string& folder, const std::string& repor
   const std::vector<std::string> files = CollectMp3Files(folder, notes.skippedEntries);
   std::vector<PageRow> rows(files.size());
   std::atomic<std::size_t> lostPictures{0};
-  const std::int32_t result =
-      RunBatchCheck(Mode::kAllFiles, files, Program::OutputLock,
-                    [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
-                        std::int32_t& frequency, std::int32_t& realRate) {
-                      return CheckAndDraw(reportFolder, item, path, bitRate, frequency, realRate,
-                                          rows[item], lostPictures);
-                    });
-  const std::string page = platform::JoinPath(reportFolder, std::string(kPageName));
-  platform::ReplaceFile(page, platform::AsBytes(ReportPage(folder, rows, rows.size(),
+  std::int32_t result = 0;
+  std::optional<platform::Interrupted> interruption;
+  try {
+    result = RunBatchCheck(Mode::kAllFiles, files, Program::OutputLock,
+                           [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
+                               std::int32_t& frequency, std::int32_t& realRate) {
+                             return CheckAndDraw(reportFolder, item, path, bitRate, frequency,
+                                                 realRate, rows[item], lostPictures);
+                           });
+  } catch (const platform::Interrupted& interrupted) {
+    // The files checked so far keep their pictures, and the page shows them.
+    interruption = interrupted;
+  }
+  std::erase_if(rows, [](const PageRow& row) { return !row.checked; });
+  const std::string page = platform::JoinPath(reportFolder, std::string(kReportPageName));
+  platform::ReplaceFile(page, platform::AsBytes(ReportPage(folder, rows, files.size(),
                                                            platform::RandomHexDigits(16))));
+  if (interruption) {
+    WriteProgramMessage(
+        kSpectrumProgramName,
+        "incomplete report: " + platform::ShownName(platform::Stream::kError, page));
+    throw *interruption;
+  }
   if (lostPictures > 0) {
     throw std::runtime_error(std::to_string(lostPictures.load()) +
                              " of the pictures are missing in " + reportFolder +

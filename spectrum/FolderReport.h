@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "frontend/Program.h"
 
@@ -23,5 +24,11 @@ struct PictureNames {
   std::string thumbnail;
 };
 PictureNames PictureNamesOf(std::size_t item, const std::string& path);
+
+// Whether the name is one that PictureNamesOf gives.
+bool IsPictureName(std::string_view name);
+
+// The report page's name in the report folder.
+inline constexpr std::string_view kReportPageName = "index.html";
 
 }  // namespace kelvane

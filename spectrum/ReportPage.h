@@ -12,6 +12,7 @@ namespace kelvane {
 // One checked file on the report page: its report line's values, and its pictures' file names
 // in the report folder (empty when it has none, `note` then saying why).
 struct PageRow {
+  bool checked = false;  // false for a file that an interruption left unchecked
   std::string path;
   std::int32_t bitRate = -1;
   std::int32_t frequency = -1;
