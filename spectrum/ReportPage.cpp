@@ -1,5 +1,6 @@
 #include "spectrum/ReportPage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 

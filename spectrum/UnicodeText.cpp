@@ -1,6 +1,7 @@
 #include "spectrum/UnicodeText.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "spectrum/UnicodeTables.h"
 
