@@ -92,20 +92,21 @@ std::string Described(const std::vector<std::string_view>& characters) {
 // What tells the row's name from each other name on the page that looks the same.
 std::string LookAlikeMarks(const PageRow& row, const std::vector<const PageRow*>& alike) {
   constexpr std::size_t kMostNamed = 3;
-  std::string marks;
-  std::size_t named = 0;
+  std::vector<const PageRow*> others;
   for (const PageRow* other : alike) {
-    if (other == &row) continue;
-    if (named++ == kMostNamed) {
-      marks += "<div class=\"look-alike\">and " + std::to_string(alike.size() - 1 - kMostNamed) +
-               " more names that look the same</div>";
-      break;
-    }
-    const Difference difference = DifferenceOf(row.path, other->path);
+    if (other->path != row.path) others.push_back(other);
+  }
+  std::string marks;
+  for (std::size_t i = 0; i < others.size() && i < kMostNamed; ++i) {
+    const Difference difference = DifferenceOf(row.path, others[i]->path);
     marks += "<div class=\"look-alike\">&#9888; looks like <span class=\"name\">" +
-             EscapeHtml(other->path, HiddenCharacters::kMarked) +
+             EscapeHtml(others[i]->path, HiddenCharacters::kMarked) +
              "</span>: " + Described(difference.here) + " here, " + Described(difference.there) +
              " there</div>";
+  }
+  if (others.size() > kMostNamed) {
+    marks += "<div class=\"look-alike\">and " + std::to_string(others.size() - kMostNamed) +
+             " more names that look the same</div>";
   }
   return marks;
 }

@@ -36,16 +36,6 @@ bool IsHidden(UChar32 c) {
          u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
-std::string Literal(const std::string& bytes) {
-  std::string literal = "\"";
-  for (const char byte : bytes) {
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(byte));
-    literal += escaped;
-  }
-  return literal + "\"";
-}
-
 // A character whose skeleton starts at `offset` in the text and ends where the next one's starts.
 void Entry(std::string& entries, UChar32 c, std::size_t offset) {
   char entry[48];
@@ -116,13 +106,20 @@ int main(int argc, char** argv) {
   }
   out << "};\nconst std::span<const CodePointRange> kHidden(kHiddenRanges);\n\n"
       << "const Skeleton kSkeletonEntries[] = {\n"
-      << entries << "};\nconst std::span<const Skeleton> kSkeletons(kSkeletonEntries);\n\n"
-      << "const std::string_view kSkeletonText(\n";
-  constexpr std::size_t kBytesPerLine = 24;
-  for (std::size_t at = 0; at < skeletons.size(); at += kBytesPerLine) {
-    out << "    " << Literal(skeletons.substr(at, kBytesPerLine)) << "\n";
+      << entries
+      << "};\nconst std::span<const Skeleton> kSkeletons(kSkeletonEntries);\n\n"
+      // Bytes, not one string literal: that would be longer than compilers need to accept.
+      << "const unsigned char kSkeletonBytes[] = {";
+  for (std::size_t at = 0; at < skeletons.size(); ++at) {
+    char byte[16];
+    std::snprintf(byte, sizeof byte, "%s0x%02X,", at % 16 == 0 ? "\n    " : " ",
+                  static_cast<unsigned char>(skeletons[at]));
+    out << byte;
   }
-  out << "    , " << skeletons.size() << ");\n\n}  // namespace kelvane::unicode\n";
+  out << "\n};\nconst std::string_view kSkeletonText(reinterpret_cast<const "
+         "char*>(kSkeletonBytes),\n"
+      << "                                        sizeof kSkeletonBytes);\n\n"
+      << "}  // namespace kelvane::unicode\n";
   std::cerr << "MakeUnicodeTables: " << hidden.size() << " ranges, " << entryCount
             << " skeletons\n";
   return out ? 0 : 1;
