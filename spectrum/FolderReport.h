@@ -11,8 +11,10 @@ namespace kelvane {
 // kelvane-spectrum FOLDER OUTDIR: every MP3 file below the folder checked as kelvane FOLDER
 // checks them (the same lines, progress and result code), each file's picture and thumbnail
 // written to the report folder, and then its page, index.html. The report folder is made, or
-// must be empty: nothing of the user's is ever replaced. Throws when the folder cannot be used,
-// or when a picture or the page could not be written.
+// must be empty or hold only an earlier report (which is replaced): nothing of the user's is ever
+// replaced. An interruption still writes the page of the files checked so far, marked
+// incomplete, and is then thrown on. Throws when the folder cannot be used, or when a picture or
+// the page could not be written.
 std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
                              Program::RunNotes& notes);
 
