@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "tests/e2e/Kelvane.h"
@@ -427,6 +430,169 @@ TEST(SpectrumFolderReport, RefusesAFolderThatOthersMayChange) {
     EXPECT_TRUE(test::FolderEntries(reports / name).empty());
   }
 }
+
+// The number of times the part occurs in the text.
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The paths of a batch's report lines.
+std::vector<std::string> ReportedPaths(const std::string& output) {
+  std::vector<std::string> paths;
+  for (const std::string& line : test::Lines(output)) {
+    if (line.starts_with("\"")) paths.push_back(line.substr(1, line.rfind('"') - 1));
+  }
+  return paths;
+}
+
+// A SIGINT or SIGTERM during a folder report: the page shows the files checked so far, and says
+// that it is incomplete; every picture left is one the page shows, and the exit status is the
+// signal's. A second run into the same folder replaces that report with a whole one.
+TEST(SpectrumFolderReport, AnInterruptedReportShowsTheFilesCheckedAndARerunReplacesIt) {
+  constexpr int kFiles = 12;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const test::Kelvane kelvane;
+    const test::ScratchFolder music;
+    const test::ScratchFolder report;
+    for (int i = 0; i < kFiles; ++i) {
+      std::filesystem::copy_file(test::Fixture("long-192.mp3"),
+                                 music / ("song" + std::to_string(i) + ".mp3"));
+    }
+    const std::string outdir = report / "out";
+    test::Started run({KELVANE_SPECTRUM_EXECUTABLE, music.path(), outdir},
+                      {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+    const auto aThumbnail = [&] {
+      const std::vector<std::string> entries = std::filesystem::exists(outdir)
+                                                   ? test::FolderEntries(outdir)
+                                                   : std::vector<std::string>{};
+      return std::any_of(entries.begin(), entries.end(),
+                         [](const std::string& entry) { return entry.ends_with(".thumb.png"); });
+    };
+    for (int i = 0; i < 3000 && !aThumbnail(); ++i) ::usleep(10000);
+    ::kill(run.pid(), signal);
+    const test::RunResult interrupted = run.Finish();
+    EXPECT_EQ(interrupted.status, 128 + signal);
+    EXPECT_EQ(interrupted.error,
+              "kelvane-spectrum: incomplete report: " + outdir + "/index.html\n");
+    EXPECT_TRUE(kelvane.Leftovers().empty());
+
+    const std::string page = test::ReadTextFile(outdir + "/index.html");
+    const std::size_t rows = Count(page, "<tr class=\"genuine\">");
+    EXPECT_GE(rows, 1U);
+    EXPECT_LT(rows, static_cast<std::size_t>(kFiles));
+    EXPECT_TRUE(
+        Contains(page, "<p class=\"incomplete\">Incomplete: the check was interrupted after " +
+                           std::to_string(rows) + " of " + std::to_string(kFiles) + " files.</p>"))
+        << page;
+    // Each file reported has its row (one whose picture was being written at the signal may have
+    // a row but no line), and each picture left is one the page shows.
+    const std::vector<std::string> reported = ReportedPaths(interrupted.output);
+    EXPECT_LE(reported.size(), rows);
+    for (const std::string& path : reported) {
+      EXPECT_TRUE(Contains(page, "<span class=\"name\">" + path + "</span>")) << path;
+    }
+    const std::vector<std::string> entries = test::FolderEntries(outdir);
+    EXPECT_EQ(entries.size(), 2 * rows + 1);
+    for (const std::string& entry : entries) {
+      EXPECT_TRUE(entry == "index.html" || Contains(page, "\"" + entry + "\"")) << entry;
+    }
+
+    const test::RunResult rerun = kelvane.RunSpectrum({music.path(), outdir});
+    EXPECT_EQ(rerun.status, 0) << rerun.error;
+    EXPECT_EQ(ReportedPaths(rerun.output).size(), static_cast<std::size_t>(kFiles));
+    const std::string whole = test::ReadTextFile(outdir + "/index.html");
+    EXPECT_EQ(Count(whole, "<tr class=\"genuine\">"), static_cast<std::size_t>(kFiles));
+    EXPECT_FALSE(Contains(whole, "class=\"incomplete\""));
+    EXPECT_EQ(test::FolderEntries(outdir).size(), static_cast<std::size_t>(2 * kFiles + 1));
+    EXPECT_TRUE(kelvane.Leftovers().empty());
+  }
+}
+
+// What a report folder holds besides a report of kelvane-spectrum's, made by a first run.
+struct IntruderCase {
+  std::string name;
+  std::string script;  // run in the report folder, with $ASIDE a folder of its own
+};
+
+class EarlierReportTest : public testing::TestWithParam<IntruderCase> {};
+
+const std::vector<std::string> kOneFilesReport{"00001-song.png", "00001-song.thumb.png",
+                                               "index.html"};
+
+// A whole report, run again: replaced by the new one.
+TEST(SpectrumFolderReport, ARerunReplacesAWholeReport) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder report;
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  ASSERT_EQ(kelvane.RunSpectrum({music.path(), report.path()}).status, 0);
+  const std::string first = test::ReadTextFile(report / "index.html");
+  const test::RunResult rerun = kelvane.RunSpectrum({music.path(), report.path()});
+  EXPECT_EQ(rerun.status, 0) << rerun.error;
+  EXPECT_EQ(test::FolderEntries(report.path()), kOneFilesReport);
+  // A new page: each has a nonce of its own.
+  EXPECT_NE(test::ReadTextFile(report / "index.html"), first);
+  EXPECT_TRUE(Contains(test::ReadTextFile(report / "index.html"), "song.mp3</span>"));
+}
+
+// Everything in the folder, by name: its content, or where it links to.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (entry.is_symlink()) {
+      contents[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      contents[name] = "folder";
+    } else {
+      contents[name] = test::ReadTextFile(entry.path());
+    }
+  }
+  return contents;
+}
+
+// A second run replaces a report folder only when it holds nothing but a report of
+// kelvane-spectrum's; with anything else in it, the folder is refused and left as it was.
+TEST_P(EarlierReportTest, IsReplacedOnlyWhenTheFolderHoldsNothingElse) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder report;
+  const test::ScratchFolder aside;
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  ASSERT_EQ(kelvane.RunSpectrum({music.path(), report.path()}).status, 0);
+  ASSERT_EQ(test::FolderEntries(report.path()), kOneFilesReport);
+  const test::RunResult changed =
+      test::Run({"/bin/sh", "-c", GetParam().script},
+                {.environment = {"ASIDE=" + aside.path()}, .folder = report.path()});
+  ASSERT_EQ(changed.status, 0) << changed.error;
+  const std::map<std::string, std::string> before = FolderContents(report.path());
+
+  const test::RunResult result = kelvane.RunSpectrum({music.path(), report.path()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(Contains(result.error, "is not empty; name a new or an empty folder"))
+      << result.error;
+  EXPECT_EQ(FolderContents(report.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlierReportTest,
+    testing::Values(
+        IntruderCase{"a_file_of_the_users", "echo mine > notes.txt"},
+        IntruderCase{"a_picture_the_page_does_not_show", "cp 00001-song.png 00002-song.png"},
+        IntruderCase{"a_picture_that_is_no_png", "echo mine > 00001-song.thumb.png"},
+        IntruderCase{"a_link_in_place_of_a_picture",
+                     "cp 00001-song.png \"$ASIDE\" && ln -sf \"$ASIDE/00001-song.png\" ."},
+        IntruderCase{"a_folder", "mkdir 00003-song.png"},
+        IntruderCase{"a_page_without_the_mark", "sed -i 's/name=\"generator\"//' index.html"},
+        IntruderCase{"a_link_in_place_of_the_page",
+                     "cp index.html \"$ASIDE\" && ln -sf \"$ASIDE/index.html\" ."}),
+    [](const testing::TestParamInfo<IntruderCase>& param) { return param.param.name; });
 
 // Pictures that cannot be written (a full disk here) make the run fail, whatever the checks
 // found: a report without its pictures is no success.
