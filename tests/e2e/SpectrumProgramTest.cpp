@@ -709,13 +709,15 @@ TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectAWrite) {
       root +
       "/web parent/out-$n; "
       "else mkdir parent/out-$n; fi 2>/dev/null; done; done";
+  // Into parent/out-1 to out-20: the shell expands the loop's $n only outside the quotes.
+  std::string report = SpectrumCommand(kelvane, {root + "/music", root + "/parent/out-"});
+  report.insert(report.find("; echo status"), "$n");
   const test::RunResult result = test::RunInPrivateMounts(
       "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
       " && mkdir music web parent && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
       " music/song.mp3 && echo 'the victim page' > web/index.html && chown 65534:65534 parent && "
       "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
-      swapper + "' & swapper=$!; for n in $(seq 20); do " +
-      SpectrumCommand(kelvane, {root + "/music", root + "/parent/out-$n"}) +
+      swapper + "' & swapper=$!; for n in $(seq 20); do " + report +
       "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; "
       "cat web/index.html; ls web; "
       // Whatever the program wrote is root's; none of it may be in a folder of the other user.
