@@ -732,6 +732,44 @@ TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectAWrite) {
   EXPECT_EQ(lines.size(), 3U) << result.output;  // no "landed in" line
 }
 
+// Another user who may change the report folder's parent swaps the folder, which holds an earlier
+// report, for a link to the victim's folder holding a report of theirs, while 20 reports are
+// written: each run reads and removes only what is in the folder that it made or opened, and the
+// victim's report stays as it was.
+TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectARemoval) {
+  if (!test::CanUsePrivateMounts() || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root, mount namespaces and setpriv";
+  }
+  const test::Kelvane kelvane;
+  const test::ScratchFolder scratch;
+  const std::string root = scratch.path().substr(0, scratch.path().size() - 1);
+  const std::string swapper =
+      "i=0; while :; do i=$((i+1)); mv -T parent/out parent/real-$i && "
+      "{ ln -s " +
+      root +
+      "/web parent/out; rm parent/out; mv -T parent/real-$i parent/out; "
+      "}; done 2>/dev/null";
+  const std::string report = SpectrumCommand(kelvane, {root + "/music", root + "/parent/out"});
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
+      " && mkdir music parent && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
+      " music/song.mp3 && { " + SpectrumCommand(kelvane, {root + "/music", root + "/web"}) + "; " +
+      report +
+      "; } >/dev/null 2>&1 && before=$(cat web/* | md5sum) && chown 65534:65534 parent && "
+      "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
+      swapper + "' & swapper=$!; for n in $(seq 20); do " + report +
+      "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; "
+      "[ \"$(cat web/* | md5sum)\" = \"$before\" ] && echo the victim report is as it was; "
+      "ls web; find parent -mindepth 2 -name index.html -user 0 | wc -l | sed 's/^/pages /')");
+  const std::vector<std::string> lines = test::Lines(result.output);
+  ASSERT_EQ(lines.size(), 5U) << result.output << result.error;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+            (std::vector<std::string>{"the victim report is as it was", "00001-song.png",
+                                      "00001-song.thumb.png", "index.html"}));
+  // The runs wrote their reports, into the folders that they held.
+  EXPECT_TRUE(lines[4].starts_with("pages ") && lines[4] != "pages 0") << lines[4];
+}
+
 // The owner of a file's folder swaps the folder, while the file is checked 20 times, for a link
 // to the victim's folder: the picture goes to the folder opened before the check (or, when that
 // was the link, the current folder), never through the link.
