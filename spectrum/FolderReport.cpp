@@ -30,8 +30,9 @@ bool IsSafeNameCharacter(char c) {
          c == '_' || c == '.';
 }
 
-// The report folder, made or opened once and held: every file of the report is written through
-// it, so that another user who may change its parent cannot redirect a write.
+// The report folder, made or opened once and held: every file of the report, and of an earlier
+// one, is written, read and removed through it, so that another user who may change its parent
+// cannot redirect a write or a removal.
 platform::HeldFolder PrepareReportFolder(const std::string& reportFolder) {
   bool made = false;
   platform::HeldFolder folder = platform::MakeOutputFolder(reportFolder, made);
