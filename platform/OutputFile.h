@@ -60,6 +60,11 @@ enum class ExistingFile { kNone, kBeginsSo, kOther };
 ExistingFile ExistingFileAt(const HeldFolder& folder, const std::string& name,
                             std::span<const std::uint8_t> start);
 
+// The first `limit` bytes (fewer in a shorter file) of the regular file `name` in the folder, a
+// link not followed; nothing when anything else is there or it cannot be read.
+std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::string& name,
+                                         std::size_t limit);
+
 // The part of the path before its last separator ("" when it has none), and the part after.
 std::string FolderOfPath(const std::string& path);
 std::string NameInPath(const std::string& path);

@@ -1,5 +1,6 @@
 #include "spectrum/FolderReport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -11,19 +12,29 @@
 #include "frontend/BatchCheck.h"
 #include "frontend/Mp3Collection.h"
 #include "platform/Console.h"
+#include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Random.h"
+#include "spectrum/EarlierReport.h"
 #include "spectrum/JsonReport.h"
+#include "spectrum/PictureFile.h"
 #include "spectrum/ReportPage.h"
 
 namespace kelvane {
 namespace {
 
 constexpr std::size_t kLongestNamePart = 48;
-constexpr std::string_view kPageName = "index.html";
+constexpr std::string_view kThumbnailMark = ".thumb";
 
-// The report folder, made or opened once and held: every file of the report is written through
-// it, so that another user who may change its parent cannot redirect a write.
+// The characters a picture's name keeps of the file's name.
+bool IsSafeNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.';
+}
+
+// The report folder, made or opened once and held: every file of the report, and of an earlier
+// one, is written, read and removed through it, so that another user who may change its parent
+// cannot redirect a write or a removal.
 platform::HeldFolder PrepareReportFolder(const std::string& reportFolder) {
   bool made = false;
   platform::HeldFolder folder = platform::MakeOutputFolder(reportFolder, made);
@@ -33,10 +44,15 @@ platform::HeldFolder PrepareReportFolder(const std::string& reportFolder) {
           made ? std::nullopt : platform::SharedFolderReason(folder)) {
     throw std::runtime_error("refusing to write the report into " + reportFolder + ": " + *reason);
   }
-  // Even one just made, should another user have put a folder of the user's there instead.
-  if (!platform::FolderEntryNames(folder).empty()) {
+  // Even one just made is listed, should another user have put a folder of the user's there
+  // instead. An earlier report of kelvane-spectrum's is replaced; nothing else ever is.
+  const std::vector<std::string> names = platform::FolderEntryNames(folder);
+  if (!names.empty() && !RemoveEarlierReport(folder, names)) {
     throw std::runtime_error("the report folder " + reportFolder +
                              " is not empty; name a new or an empty folder");
+  }
+  if (!platform::FolderEntryNames(folder).empty()) {
+    throw std::runtime_error("cannot remove the earlier report in " + reportFolder);
   }
   return folder;
 }
@@ -57,6 +73,9 @@ MatchState CheckAndDraw(const platform::HeldFolder& reportFolder, std::size_t it
   ReadablePictures pictures;
   const MatchState matched =
       Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, &pictures, opinion);
+  // A check cut short by an interruption has no row, as it has no report line.
+  if (platform::InterruptSignal() != 0) return matched;
+  row.checked = true;
   row.assessment = AssessmentName(opinion.assessment.kind);
   row.assessmentReason = opinion.assessment.reason;
   row.path = path;
@@ -91,13 +110,24 @@ PictureNames PictureNamesOf(std::size_t item, const std::string& path) {
   if (HasMp3Extension(name)) name.resize(name.size() - std::string_view(".mp3").size());
   std::string kept;
   for (const char c : name) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_' || c == '.';
-    if (kept.size() < kLongestNamePart) kept += safe ? c : '_';
+    if (kept.size() < kLongestNamePart) kept += IsSafeNameCharacter(c) ? c : '_';
   }
   char number[24];
   std::snprintf(number, sizeof number, "%05zu-", item + 1);
-  return {std::string(number) + kept + ".png", std::string(number) + kept + ".thumb.png"};
+  const std::string stem = number + kept;
+  return {stem + std::string(kPictureEnding),
+          stem + std::string(kThumbnailMark) + std::string(kPictureEnding)};
+}
+
+bool IsReportPictureName(std::string_view name) {
+  if (!name.ends_with(kPictureEnding)) return false;
+  name.remove_suffix(kPictureEnding.size());
+  if (name.ends_with(kThumbnailMark)) name.remove_suffix(kThumbnailMark.size());
+  const std::size_t digits = name.find_first_not_of("0123456789");
+  if (digits == std::string_view::npos || digits < 5 || name[digits] != '-') return false;
+  const std::string_view kept = name.substr(digits + 1);
+  return kept.size() <= kLongestNamePart &&
+         std::all_of(kept.begin(), kept.end(), IsSafeNameCharacter);
 }
 
 std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
@@ -106,25 +136,38 @@ std::int32_t RunFolderReport(const std::string& folder, const std::string& repor
   const std::vector<std::string> files = CollectMp3Files(folder, notes.skippedEntries);
   std::vector<PageRow> rows(files.size());
   std::atomic<std::size_t> lostPictures{0};
-  const std::int32_t result =
-      lines == ReportLines::kJson
-          ? RunJsonReport(
-                Mode::kAllFiles, files,
-                [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
-                    std::int32_t& frequency, std::int32_t& realRate, SecondOpinion& opinion) {
-                  return CheckAndDraw(report, item, path, bitRate, frequency, realRate, opinion,
-                                      rows[item], lostPictures);
-                })
-          : RunBatchCheck(Mode::kAllFiles, files, Program::OutputLock,
-                          [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
-                              std::int32_t& frequency, std::int32_t& realRate) {
-                            SecondOpinion opinion;
-                            return CheckAndDraw(report, item, path, bitRate, frequency, realRate,
-                                                opinion, rows[item], lostPictures);
-                          });
-  platform::ReplaceFile(report, std::string(kPageName),
-                        platform::AsBytes(ReportPage(folder, rows, platform::RandomHexDigits(16))));
-  const std::string page = report.path() + std::string(kPageName);
+  std::int32_t result = 0;
+  std::optional<platform::Interrupted> interruption;
+  try {
+    result =
+        lines == ReportLines::kJson
+            ? RunJsonReport(
+                  Mode::kAllFiles, files,
+                  [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
+                      std::int32_t& frequency, std::int32_t& realRate, SecondOpinion& opinion) {
+                    return CheckAndDraw(report, item, path, bitRate, frequency, realRate, opinion,
+                                        rows[item], lostPictures);
+                  })
+            : RunBatchCheck(Mode::kAllFiles, files, Program::OutputLock,
+                            [&](std::size_t item, const std::string& path, std::int32_t& bitRate,
+                                std::int32_t& frequency, std::int32_t& realRate) {
+                              SecondOpinion opinion;
+                              return CheckAndDraw(report, item, path, bitRate, frequency, realRate,
+                                                  opinion, rows[item], lostPictures);
+                            });
+  } catch (const platform::Interrupted& interrupted) {
+    // The files checked so far keep their pictures, and the page shows them.
+    interruption = interrupted;
+  }
+  std::erase_if(rows, [](const PageRow& row) { return !row.checked; });
+  platform::ReplaceFile(
+      report, std::string(kReportPageName),
+      platform::AsBytes(ReportPage(folder, rows, files.size(), platform::RandomHexDigits(16))));
+  const std::string page = report.path() + std::string(kReportPageName);
+  if (interruption) {
+    platform::WriteProgramMessage("incomplete report: " + page);
+    throw *interruption;
+  }
   if (lostPictures > 0) {
     notes.shortfalls.push_back(std::to_string(lostPictures.load()) +
                                " of the pictures are missing in " + reportFolder +

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "frontend/Program.h"
 
@@ -14,9 +15,11 @@ enum class ReportLines { kCsv, kJson };
 // kelvane-spectrum FOLDER OUTDIR: every MP3 file below the folder checked as kelvane FOLDER
 // checks them (the same lines, progress and result code, or the JSON lines), each file's picture
 // and thumbnail written to the report folder, and then its page, index.html, with each file's
-// assessment beside its verdict. The report folder is made, or must be empty: nothing of the
-// user's is ever replaced. Throws when the folder cannot be used, or when a picture or the page
-// could not be written.
+// assessment beside its verdict. The report folder is made, or must be empty or hold only an
+// earlier report (which is replaced, see EarlierReport.h): nothing of the user's is ever
+// replaced. An interruption still writes the page of the files checked so far, marked
+// incomplete, and is then thrown on. Throws when the folder cannot be used, or when a picture or
+// the page could not be written.
 std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
                              Program::RunNotes& notes, ReportLines lines = ReportLines::kCsv);
 
@@ -28,5 +31,11 @@ struct PictureNames {
   std::string thumbnail;
 };
 PictureNames PictureNamesOf(std::size_t item, const std::string& path);
+
+// Whether the name is one that PictureNamesOf gives.
+bool IsReportPictureName(std::string_view name);
+
+// The report page's name in the report folder.
+inline constexpr std::string_view kReportPageName = "index.html";
 
 }  // namespace kelvane

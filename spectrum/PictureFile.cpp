@@ -1,6 +1,5 @@
 #include "spectrum/PictureFile.h"
 
-#include <array>
 #include <stdexcept>
 
 #include "frontend/AsciiCase.h"
@@ -9,12 +8,10 @@
 namespace kelvane {
 namespace {
 
-constexpr std::string_view kPictureEnding = ".png";
 constexpr int kMostNumberedNames = 1000;
 // The longest name that folders take: NAME_MAX bytes on POSIX systems, and as many UTF-16 units
 // (never more than the bytes of its UTF-8) on Windows.
 constexpr std::size_t kLongestName = 255;
-constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 

@@ -1,11 +1,21 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/HeldFolder.h"
 
 namespace kelvane {
+
+// The ending of the pictures' names.
+inline constexpr std::string_view kPictureEnding = ".png";
+
+// The bytes that every PNG file begins with.
+inline constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P',  'N',  'G',
+                                                           '\r', '\n', 0x1A, '\n'};
 
 // Whether an argument names a picture: it ends in ".png", letters in any case.
 bool IsPictureName(const std::string& argument);

@@ -13,6 +13,7 @@ namespace kelvane {
 // reason in words, and its pictures' file names in the report folder (empty when it has none,
 // `note` then saying why).
 struct PageRow {
+  bool checked = false;  // false for a file that an interruption left unchecked
   std::string path;
   std::int32_t bitRate = -1;
   std::int32_t frequency = -1;
@@ -27,13 +28,22 @@ struct PageRow {
 
 // The report page of a folder's check: one self-contained HTML page (its style and a few lines
 // of script for sorting by a column inside it, nothing fetched but the pictures beside it),
-// readable with scripting off. Every name is shown as text, whatever it holds. `nonce` (letters
+// readable with scripting off. Every name is shown as text, whatever it holds; a name that looks
+// like another on the page says so and how they differ. `rows` are the files checked of the
+// `fileCount` found: fewer, and the page says that the check was interrupted. `nonce` (letters
 // and digits, new for each page) marks the page's script as the only one allowed to run.
 std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows,
-                       std::string_view nonce);
+                       std::size_t fileCount, std::string_view nonce);
+
+// What every report page carries in its head, by which a later run knows the page as its own.
+extern const std::string_view kReportPageMarker;
 
 // Text for HTML, inside an element or a quoted attribute: the markup characters as references,
-// a byte that is not UTF-8 and a control character (other than a tab or a line break) as U+FFFD.
-std::string EscapeHtml(std::string_view text);
+// a byte that is not UTF-8 as U+FFFD, and a character that shows nothing or turns the text
+// around it (IsHiddenCharacter: controls other than a tab or a line break, bidirectional
+// controls, zero-width characters, ...) as its code point, "<U+202E>": as text in an attribute,
+// in a <span class="hidden"> of its own style inside an element.
+enum class HiddenCharacters { kAsText, kMarked };
+std::string EscapeHtml(std::string_view text, HiddenCharacters hidden = HiddenCharacters::kAsText);
 
 }  // namespace kelvane

@@ -94,6 +94,33 @@ bool IsPrivateGroup(gid_t group) {
   return false;
 }
 
+// The regular file `name` in the folder, open for reading (for the caller to close); a link is
+// not followed and a pipe never waited for. -1 for anything else, `missing` true when nothing is
+// there.
+int OpenRegularFile(const HeldFolder& folder, const std::string& name, bool& missing) {
+  Descriptor file(
+      ::openat(folder.handle(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  missing = file.get() < 0 && errno == ENOENT;
+  struct stat status {};
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return file.release();
+}
+
+// Up to `limit` bytes from the start of the open file; nothing when it cannot be read.
+std::optional<std::string> ReadStart(int file, std::size_t limit) {
+  std::string bytes;
+  char buffer[65536];
+  while (bytes.size() < limit) {
+    const ssize_t count = ::pread(file, buffer, std::min(sizeof buffer, limit - bytes.size()),
+                                  static_cast<off_t>(bytes.size()));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::nullopt;
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 HeldFolder OpenOutputFolder(const std::string& path) { return OpenHeld(path); }
@@ -161,17 +188,22 @@ void MoveReplacing(const HeldFolder& folder, const std::string& from, const std:
 
 ExistingFile ExistingFileAt(const HeldFolder& folder, const std::string& name,
                             std::span<const std::uint8_t> start) {
-  // Never blocks on a pipe put there.
-  const Descriptor file(
-      ::openat(folder.handle(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return errno == ENOENT ? ExistingFile::kNone : ExistingFile::kOther;
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return ExistingFile::kOther;
-  std::vector<std::uint8_t> read(start.size());
-  const ssize_t count = ::pread(file.get(), read.data(), read.size(), 0);
-  const bool begins = count == static_cast<ssize_t>(start.size()) &&
-                      std::equal(start.begin(), start.end(), read.begin());
-  return begins ? ExistingFile::kBeginsSo : ExistingFile::kOther;
+  bool missing = false;
+  const Descriptor file(OpenRegularFile(folder, name, missing));
+  if (file.get() < 0) return missing ? ExistingFile::kNone : ExistingFile::kOther;
+  const std::optional<std::string> read = ReadStart(file.get(), start.size());
+  return read && AsBytes(*read).size() == start.size() &&
+                 std::equal(start.begin(), start.end(), AsBytes(*read).begin())
+             ? ExistingFile::kBeginsSo
+             : ExistingFile::kOther;
+}
+
+std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::string& name,
+                                         std::size_t limit) {
+  bool missing = false;
+  const Descriptor file(OpenRegularFile(folder, name, missing));
+  if (file.get() < 0) return std::nullopt;
+  return ReadStart(file.get(), limit);
 }
 
 }  // namespace kelvane::platform

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "tests/e2e/Kelvane.h"
@@ -428,6 +431,169 @@ TEST(SpectrumFolderReport, RefusesAFolderThatOthersMayChange) {
   }
 }
 
+// The number of times the part occurs in the text.
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The paths of a batch's report lines.
+std::vector<std::string> ReportedPaths(const std::string& output) {
+  std::vector<std::string> paths;
+  for (const std::string& line : test::Lines(output)) {
+    if (line.starts_with("\"")) paths.push_back(line.substr(1, line.rfind('"') - 1));
+  }
+  return paths;
+}
+
+// A SIGINT or SIGTERM during a folder report: the page shows the files checked so far, and says
+// that it is incomplete; every picture left is one the page shows, and the exit status is the
+// signal's. A second run into the same folder replaces that report with a whole one.
+TEST(SpectrumFolderReport, AnInterruptedReportShowsTheFilesCheckedAndARerunReplacesIt) {
+  constexpr int kFiles = 12;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const test::Kelvane kelvane;
+    const test::ScratchFolder music;
+    const test::ScratchFolder report;
+    for (int i = 0; i < kFiles; ++i) {
+      std::filesystem::copy_file(test::Fixture("long-192.mp3"),
+                                 music / ("song" + std::to_string(i) + ".mp3"));
+    }
+    const std::string outdir = report / "out";
+    test::Started run({KELVANE_SPECTRUM_EXECUTABLE, music.path(), outdir},
+                      {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
+    const auto aThumbnail = [&] {
+      const std::vector<std::string> entries = std::filesystem::exists(outdir)
+                                                   ? test::FolderEntries(outdir)
+                                                   : std::vector<std::string>{};
+      return std::any_of(entries.begin(), entries.end(),
+                         [](const std::string& entry) { return entry.ends_with(".thumb.png"); });
+    };
+    for (int i = 0; i < 3000 && !aThumbnail(); ++i) ::usleep(10000);
+    ::kill(run.pid(), signal);
+    const test::RunResult interrupted = run.Finish();
+    EXPECT_EQ(interrupted.status, 128 + signal);
+    EXPECT_EQ(interrupted.error,
+              "kelvane-spectrum: incomplete report: " + outdir + "/index.html\n");
+    EXPECT_TRUE(kelvane.Leftovers().empty());
+
+    const std::string page = test::ReadTextFile(outdir + "/index.html");
+    const std::size_t rows = Count(page, "<tr class=\"genuine\">");
+    EXPECT_GE(rows, 1U);
+    EXPECT_LT(rows, static_cast<std::size_t>(kFiles));
+    EXPECT_TRUE(
+        Contains(page, "<p class=\"incomplete\">Incomplete: the check was interrupted after " +
+                           std::to_string(rows) + " of " + std::to_string(kFiles) + " files.</p>"))
+        << page;
+    // Each file reported has its row (one whose picture was being written at the signal may have
+    // a row but no line), and each picture left is one the page shows.
+    const std::vector<std::string> reported = ReportedPaths(interrupted.output);
+    EXPECT_LE(reported.size(), rows);
+    for (const std::string& path : reported) {
+      EXPECT_TRUE(Contains(page, "<span class=\"name\">" + path + "</span>")) << path;
+    }
+    const std::vector<std::string> entries = test::FolderEntries(outdir);
+    EXPECT_EQ(entries.size(), 2 * rows + 1);
+    for (const std::string& entry : entries) {
+      EXPECT_TRUE(entry == "index.html" || Contains(page, "\"" + entry + "\"")) << entry;
+    }
+
+    const test::RunResult rerun = kelvane.RunSpectrum({music.path(), outdir});
+    EXPECT_EQ(rerun.status, 0) << rerun.error;
+    EXPECT_EQ(ReportedPaths(rerun.output).size(), static_cast<std::size_t>(kFiles));
+    const std::string whole = test::ReadTextFile(outdir + "/index.html");
+    EXPECT_EQ(Count(whole, "<tr class=\"genuine\">"), static_cast<std::size_t>(kFiles));
+    EXPECT_FALSE(Contains(whole, "class=\"incomplete\""));
+    EXPECT_EQ(test::FolderEntries(outdir).size(), static_cast<std::size_t>(2 * kFiles + 1));
+    EXPECT_TRUE(kelvane.Leftovers().empty());
+  }
+}
+
+// What a report folder holds besides a report of kelvane-spectrum's, made by a first run.
+struct IntruderCase {
+  std::string name;
+  std::string script;  // run in the report folder, with $ASIDE a folder of its own
+};
+
+class EarlierReportTest : public testing::TestWithParam<IntruderCase> {};
+
+const std::vector<std::string> kOneFilesReport{"00001-song.png", "00001-song.thumb.png",
+                                               "index.html"};
+
+// A whole report, run again: replaced by the new one.
+TEST(SpectrumFolderReport, ARerunReplacesAWholeReport) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder report;
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  ASSERT_EQ(kelvane.RunSpectrum({music.path(), report.path()}).status, 0);
+  const std::string first = test::ReadTextFile(report / "index.html");
+  const test::RunResult rerun = kelvane.RunSpectrum({music.path(), report.path()});
+  EXPECT_EQ(rerun.status, 0) << rerun.error;
+  EXPECT_EQ(test::FolderEntries(report.path()), kOneFilesReport);
+  // A new page: each has a nonce of its own.
+  EXPECT_NE(test::ReadTextFile(report / "index.html"), first);
+  EXPECT_TRUE(Contains(test::ReadTextFile(report / "index.html"), "song.mp3</span>"));
+}
+
+// Everything in the folder, by name: its content, or where it links to.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (entry.is_symlink()) {
+      contents[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      contents[name] = "folder";
+    } else {
+      contents[name] = test::ReadTextFile(entry.path());
+    }
+  }
+  return contents;
+}
+
+// A second run replaces a report folder only when it holds nothing but a report of
+// kelvane-spectrum's; with anything else in it, the folder is refused and left as it was.
+TEST_P(EarlierReportTest, IsReplacedOnlyWhenTheFolderHoldsNothingElse) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder music;
+  const test::ScratchFolder report;
+  const test::ScratchFolder aside;
+  std::filesystem::copy_file(test::Fixture("genuine-128.mp3"), music / "song.mp3");
+  ASSERT_EQ(kelvane.RunSpectrum({music.path(), report.path()}).status, 0);
+  ASSERT_EQ(test::FolderEntries(report.path()), kOneFilesReport);
+  const test::RunResult changed =
+      test::Run({"/bin/sh", "-c", GetParam().script},
+                {.environment = {"ASIDE=" + aside.path()}, .folder = report.path()});
+  ASSERT_EQ(changed.status, 0) << changed.error;
+  const std::map<std::string, std::string> before = FolderContents(report.path());
+
+  const test::RunResult result = kelvane.RunSpectrum({music.path(), report.path()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(Contains(result.error, "is not empty; name a new or an empty folder"))
+      << result.error;
+  EXPECT_EQ(FolderContents(report.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlierReportTest,
+    testing::Values(
+        IntruderCase{"a_file_of_the_users", "echo mine > notes.txt"},
+        IntruderCase{"a_picture_the_page_does_not_show", "cp 00001-song.png 00002-song.png"},
+        IntruderCase{"a_picture_that_is_no_png", "echo mine > 00001-song.thumb.png"},
+        IntruderCase{"a_link_in_place_of_a_picture",
+                     "cp 00001-song.png \"$ASIDE\" && ln -sf \"$ASIDE/00001-song.png\" ."},
+        IntruderCase{"a_folder", "mkdir 00003-song.png"},
+        IntruderCase{"a_page_without_the_mark", "sed -i 's/name=\"generator\"//' index.html"},
+        IntruderCase{"a_link_in_place_of_the_page",
+                     "cp index.html \"$ASIDE\" && ln -sf \"$ASIDE/index.html\" ."}),
+    [](const testing::TestParamInfo<IntruderCase>& param) { return param.param.name; });
+
 // Pictures that cannot be written (a full disk here) make the run fail, whatever the checks
 // found: a report without its pictures is no success.
 TEST(SpectrumFolderReport, AFullDiskFailsTheRun) {
@@ -543,13 +709,15 @@ TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectAWrite) {
       root +
       "/web parent/out-$n; "
       "else mkdir parent/out-$n; fi 2>/dev/null; done; done";
+  // Into parent/out-1 to out-20: the shell expands the loop's $n only outside the quotes.
+  std::string report = SpectrumCommand(kelvane, {root + "/music", root + "/parent/out-"});
+  report.insert(report.find("; echo status"), "$n");
   const test::RunResult result = test::RunInPrivateMounts(
       "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
       " && mkdir music web parent && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
       " music/song.mp3 && echo 'the victim page' > web/index.html && chown 65534:65534 parent && "
       "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
-      swapper + "' & swapper=$!; for n in $(seq 20); do " +
-      SpectrumCommand(kelvane, {root + "/music", root + "/parent/out-$n"}) +
+      swapper + "' & swapper=$!; for n in $(seq 20); do " + report +
       "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; "
       "cat web/index.html; ls web; "
       // Whatever the program wrote is root's; none of it may be in a folder of the other user.
@@ -562,6 +730,44 @@ TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectAWrite) {
   EXPECT_EQ(lines[1], "index.html");
   EXPECT_TRUE(lines.back().starts_with("pages ")) << result.output;
   EXPECT_EQ(lines.size(), 3U) << result.output;  // no "landed in" line
+}
+
+// Another user who may change the report folder's parent swaps the folder, which holds an earlier
+// report, for a link to the victim's folder holding a report of theirs, while 20 reports are
+// written: each run reads and removes only what is in the folder that it made or opened, and the
+// victim's report stays as it was.
+TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectARemoval) {
+  if (!test::CanUsePrivateMounts() || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root, mount namespaces and setpriv";
+  }
+  const test::Kelvane kelvane;
+  const test::ScratchFolder scratch;
+  const std::string root = scratch.path().substr(0, scratch.path().size() - 1);
+  const std::string swapper =
+      "i=0; while :; do i=$((i+1)); mv -T parent/out parent/real-$i && "
+      "{ ln -s " +
+      root +
+      "/web parent/out; rm parent/out; mv -T parent/real-$i parent/out; "
+      "}; done 2>/dev/null";
+  const std::string report = SpectrumCommand(kelvane, {root + "/music", root + "/parent/out"});
+  const test::RunResult result = test::RunInPrivateMounts(
+      "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
+      " && mkdir music parent && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
+      " music/song.mp3 && { " + SpectrumCommand(kelvane, {root + "/music", root + "/web"}) + "; " +
+      report +
+      "; } >/dev/null 2>&1 && before=$(cat web/* | md5sum) && chown 65534:65534 parent && "
+      "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
+      swapper + "' & swapper=$!; for n in $(seq 20); do " + report +
+      "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; "
+      "[ \"$(cat web/* | md5sum)\" = \"$before\" ] && echo the victim report is as it was; "
+      "ls web; find parent -mindepth 2 -name index.html -user 0 | wc -l | sed 's/^/pages /')");
+  const std::vector<std::string> lines = test::Lines(result.output);
+  ASSERT_EQ(lines.size(), 5U) << result.output << result.error;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+            (std::vector<std::string>{"the victim report is as it was", "00001-song.png",
+                                      "00001-song.thumb.png", "index.html"}));
+  // The runs wrote their reports, into the folders that they held.
+  EXPECT_TRUE(lines[4].starts_with("pages ") && lines[4] != "pages 0") << lines[4];
 }
 
 // The owner of a file's folder swaps the folder, while the file is checked 20 times, for a link

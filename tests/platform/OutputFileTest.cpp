@@ -169,6 +169,25 @@ TEST(ExistingFileAt, TellsAFileThatBeginsSoFromAnythingElse) {
   }
 }
 
+TEST(ReadFileStart, ReadsARegularFileUpToTheLimitAndNothingElse) {
+  const test::ScratchFolder scratch;
+  const HeldFolder folder = OpenOutputFolder(scratch.path());
+  // Longer than one read, so that the reads add up.
+  std::string page(200000, 'p');
+  for (std::size_t i = 0; i < page.size(); i += 1000) page[i] = static_cast<char>('a' + i % 26);
+  test::WriteTextFile(scratch / "index.html", page);
+  test::WriteTextFile(scratch / "empty.html", "");
+  EXPECT_EQ(ReadFileStart(folder, "index.html", 100000), page.substr(0, 100000));
+  EXPECT_EQ(ReadFileStart(folder, "index.html", 300000), page);
+  EXPECT_EQ(ReadFileStart(folder, "empty.html", 10), "");
+  std::filesystem::create_symlink(scratch / "index.html", scratch / "link.html");
+  std::filesystem::create_directory(scratch / "folder.html");
+  ASSERT_EQ(::mkfifo((scratch / "fifo.html").c_str(), 0600), 0);
+  for (const std::string name : {"missing.html", "link.html", "folder.html", "fifo.html"}) {
+    EXPECT_EQ(ReadFileStart(folder, name, 10), std::nullopt) << name;
+  }
+}
+
 TEST(SharedFolderReason, AcceptsTheUsersOwnFolderAndItsPrivateGroup) {
   const test::ScratchFolder scratch;
   std::filesystem::create_directory(scratch / "own");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 
@@ -229,6 +230,9 @@ TEST_P(PictureNamesTest, AreSafeAnywhereAndApartForEveryFile) {
   const PictureNames names = PictureNamesOf(GetParam().item, GetParam().path);
   EXPECT_EQ(names.picture, GetParam().picture + ".png");
   EXPECT_EQ(names.thumbnail, GetParam().picture + ".thumb.png");
+  // A later run knows them as the report's own.
+  EXPECT_TRUE(IsReportPictureName(names.picture));
+  EXPECT_TRUE(IsReportPictureName(names.thumbnail));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureNamesTest,
@@ -240,6 +244,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, PictureNamesTest,
                                          NamesCase{99999, "x/Ærø.mp3", "100000-__r__"},
                                          NamesCase{2, "m/" + std::string(80, 'a') + ".mp3",
                                                    "00003-" + std::string(48, 'a')}));
+
+// Names that a report never gives its pictures: a later run leaves a folder with one of them
+// alone.
+class NotAPictureNameTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(NotAPictureNameTest, IsNotTakenForAPicture) {
+  EXPECT_FALSE(IsReportPictureName(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NotAPictureNameTest,
+                         testing::Values("index.html", "song.png", "0001-song.png", "00001song.png",
+                                         "00001-song.PNG", "00001-song.png.txt",
+                                         "00001-my song.png", "00001-\xC3\xA6.png", "-00001-a.png",
+                                         "00001-" + std::string(49, 'a') + ".png"),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           std::string name = param.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace kelvane
