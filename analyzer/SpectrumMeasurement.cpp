@@ -141,7 +141,7 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
         {"[r]", std::string(kReadableSpectrumFilter), "[readable]", kReadableSpectrumName});
   }
   if (wall) {
-    branches.push_back({"[w]", std::string(kWallSpectrumFilter), "[wall]", kWallSpectrumName});
+    branches.push_back({"[w]", WallSpectrumFilter(), "[wall]", kWallSpectrumName});
   }
   std::string graph = "[0:a]asplit=" + std::to_string(branches.size());
   for (const Branch& branch : branches) graph += branch.input;

@@ -62,7 +62,10 @@ std::optional<Levels> ReadLevels(std::span<const std::uint8_t> bitmap) {
   const std::size_t offset = LittleEndian(bitmap, 10, 4);
   const auto width = static_cast<std::int32_t>(LittleEndian(bitmap, 18, 4));
   const auto height = static_cast<std::int32_t>(LittleEndian(bitmap, 22, 4));
-  if (LittleEndian(bitmap, 28, 2) != kGreyBitsPerPixel || width <= 0 || height <= 0) return {};
+  if (LittleEndian(bitmap, 28, 2) != kGreyBitsPerPixel || width != kWallColumns ||
+      height != kWallRows) {
+    return {};
+  }
   Levels levels{static_cast<std::size_t>(width), static_cast<std::size_t>(height), {}};
   const std::size_t stride = (levels.width + 3) / 4 * 4;
   if (offset > bitmap.size() || (bitmap.size() - offset) / stride < levels.height) return {};
@@ -186,6 +189,11 @@ double ShareShowing(const Levels& levels, const std::vector<std::size_t>& audibl
 }
 
 }  // namespace
+
+std::string WallSpectrumFilter() {
+  return "aformat=channel_layouts=mono,showspectrumpic=s=" + std::to_string(kWallColumns) + "x" +
+         std::to_string(kWallRows) + ":legend=0:color=channel:saturation=0:drange=180,format=gray";
+}
 
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
                             bool variableRate) {

@@ -12,14 +12,14 @@
 namespace kelvane {
 namespace {
 
-constexpr std::int32_t kColumns = 64;
-constexpr std::int32_t kRows = 4096;
+constexpr std::int32_t kColumns = kWallColumns;
+constexpr std::int32_t kRows = kWallRows;
 constexpr double kSilent = -180.0;
 
 // A level (dB of full scale) for a column and a frequency.
 using Profile = std::function<double(std::int32_t column, double hertz)>;
 
-// The picture kWallSpectrumFilter renders of audio with that profile: 255 levels over 180 dB.
+// The picture WallSpectrumFilter renders of audio with that profile: 255 levels over 180 dB.
 std::string Rendered(const Profile& profile, std::int32_t sampleRate) {
   test::Bitmap picture = test::Bitmap::Filled(kColumns, kRows, 0);
   for (std::int32_t row = 0; row < kRows; ++row) {
@@ -153,8 +153,11 @@ TEST(WallAnalysis, RefusesWhatIsNoGreyPicture) {
   colour[28] = 24;
   const std::string truncated = good.substr(0, good.size() / 2);
   test::Bitmap empty = test::Bitmap::Filled(0, 0, 0);
-  for (const std::string& bitmap :
-       {std::string("not a picture"), colour, truncated, empty.Encode(), std::string()}) {
+  // Another size, however well formed, is not the picture the graph asked for.
+  const std::string wider = test::Bitmap::Filled(kColumns * 4, kRows, 200).Encode();
+  const std::string lower = test::Bitmap::Filled(kColumns, kRows / 2, 200).Encode();
+  for (const std::string& bitmap : {std::string("not a picture"), colour, truncated, empty.Encode(),
+                                    wider, lower, std::string()}) {
     EXPECT_FALSE(Measure(bitmap, 44100).read);
   }
   EXPECT_FALSE(Measure(good, 0).read);
