@@ -129,8 +129,9 @@ const std::string kSong = "/mnt/genuine-128.mp3";
 
 // Runs the copied program as another user (any user number; it needs no account).
 std::string AsUser(uid_t user, const std::string& args) {
-  return "/usr/bin/setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(user) +
-         " --clear-groups /mnt/kelvane " + args;
+  std::string command;
+  for (const std::string& word : test::AsUser(user, {"/mnt/kelvane"})) command += word + " ";
+  return command + args;
 }
 
 // Two users of one machine, no set-up: each gets a private folder of their own under /tmp (a

@@ -55,8 +55,11 @@ bool CanUsePrivateMounts();
 // its own /proc and its own settings there (such as vm.memfd_noexec).
 RunResult RunInPrivateMounts(const std::string& script, bool ownProcesses = false);
 
-// A program run as another user (any user number; it needs no account), from a copy in a scratch
-// folder: the build may lie in a folder that only its owner can enter (such as /root).
+// The command that runs argv as another user (any user number; it needs no account), with setpriv.
+std::vector<std::string> AsUser(uid_t user, const std::vector<std::string>& argv);
+
+// A program run as another user, from a copy in a scratch folder: the build may lie in a folder
+// that only its owner can enter (such as /root).
 class OtherUser {
  public:
   explicit OtherUser(const std::string& program, uid_t user = 65534);
@@ -67,8 +70,6 @@ class OtherUser {
   RunResult Run(const std::vector<std::string>& args, const RunOptions& options = {}) const;
 
  private:
-  std::vector<std::string> AsUser(const std::vector<std::string>& argv) const;
-
   ScratchFolder folder_;
   std::string program_;
   uid_t user_;
