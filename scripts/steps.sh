@@ -22,14 +22,19 @@ steps_start() {
   fi
 }
 
-# step [-p PROGRESS] TITLE COMMAND...: runs the command with its output in the log. On a
+# step [-p PROGRESS] [-q] TITLE COMMAND...: runs the command with its output in the log. On a
 # terminal, a line below the title shows how far it is while it runs: what the function PROGRESS
-# prints, else the last line of the output. Returns the command's status; a failure is reported.
+# prints, else the last line of the output. Returns the command's status; a failure is reported
+# with the end of the output, or (-q, for a caller that sums it up itself) in one line.
 step() {
-  local progress=steps_last_line
+  local progress=steps_last_line quiet=0
   if [ "$1" == -p ]; then
     progress=$2
     shift 2
+  fi
+  if [ "$1" == -q ]; then
+    quiet=1
+    shift
   fi
   local title=$1
   shift
@@ -51,7 +56,9 @@ step() {
   else
     "$@" >>"$KELVANE_LOG" 2>&1 </dev/null || status=$?
   fi
-  if [ "$status" -ne 0 ]; then
+  if [ "$status" -ne 0 ] && [ "$quiet" -eq 1 ]; then
+    echo "$steps_name: $title failed (exit status $status)" >&2
+  elif [ "$status" -ne 0 ]; then
     {
       echo "$steps_name: $title failed (exit status $status); the end of its output:"
       steps_output | tail -n 25 | sed 's/^/  /'

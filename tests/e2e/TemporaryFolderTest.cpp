@@ -68,8 +68,9 @@ std::vector<Hostile> HostileSetups() {
          std::filesystem::rename(k.temporary / "Quillfen/ffmpeg", k.temporary / "Quillfen/real");
          std::filesystem::create_directory_symlink(k.temporary / "Quillfen/real",
                                                    k.temporary / "Quillfen/ffmpeg");
-         std::filesystem::copy_file(planted, k.temporary / "Quillfen/real/ffmpeg",
-                                    std::filesystem::copy_options::overwrite_existing);
+         // A new file in the tool's place: the tool that just ran may still be busy.
+         std::filesystem::remove(k.temporary / "Quillfen/real/ffmpeg");
+         std::filesystem::copy_file(planted, k.temporary / "Quillfen/real/ffmpeg");
        }},
       {"CompanyFolderIsAFile", "Quillfen", "it is not a folder", false,
        [](const test::Kelvane& k, const std::string&) {
