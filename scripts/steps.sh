@@ -43,14 +43,20 @@ step() {
   steps_from=$(($(wc -l <"$KELVANE_LOG") + 1))
   local status=0
   if [ -t 1 ]; then
+    # The command runs in a process group of its own, which an interrupt stops whole: a
+    # command started in the background would ignore Ctrl-C.
+    set -m
     "$@" >>"$KELVANE_LOG" 2>&1 </dev/null &
     local pid=$! started=$SECONDS width
+    set +m
+    trap 'kill -INT -- "-$pid" 2>/dev/null; wait "$pid"; printf "\r\033[K"; exit 130' INT TERM
     width=$(($(tput cols 2>/dev/null || echo 80) - 1))
     while kill -0 "$pid" 2>/dev/null; do
       printf '\r\033[K%s' "$(printf '  %s (%d s)' "$("$progress")" $((SECONDS - started)) |
         cut -c "1-$width")"
       sleep 1
     done
+    trap - INT TERM
     printf '\r\033[K'
     wait "$pid" || status=$?
   else
