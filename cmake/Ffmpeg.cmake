@@ -105,11 +105,15 @@ function(kelvane_add_ffmpeg name)
     ${source_args}
     PREFIX ${CMAKE_BINARY_DIR}/${name}
     ${ARGN}
-    CONFIGURE_COMMAND <SOURCE_DIR>/configure ${KELVANE_FFMPEG_CONFIGURE_FLAGS}
+    # FFmpeg's configure refuses a source path with a blank in it, unless the source is "src" in
+    # the build folder: so it is, through a link, and a clone may lie on a path with spaces.
+    CONFIGURE_COMMAND ${CMAKE_COMMAND} -E create_symlink <SOURCE_DIR> src
+      COMMAND src/configure ${KELVANE_FFMPEG_CONFIGURE_FLAGS}
     # No folder's path in what is built (FFmpeg's own make variable, kept out of its
     # configuration string), so that the same source gives the same executable in any folder.
+    # The build folder is quoted for the shell of make's recipes.
     BUILD_COMMAND ${MAKE_PROGRAM} -j${cores}
-      "ECFLAGS=-ffile-prefix-map=<SOURCE_DIR>=ffmpeg -ffile-prefix-map=<BINARY_DIR>=ffmpeg-build"
+      "ECFLAGS=-ffile-prefix-map=src=ffmpeg -ffile-prefix-map='<BINARY_DIR>'=ffmpeg-build"
       ${executable}
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS <BINARY_DIR>/${executable}

@@ -22,7 +22,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlotRowTest,
                          testing::Values(RowCase{0, 44100, 0}, RowCase{16760, 44100, 389},
                                          RowCase{22050, 44100, 511}, RowCase{30000, 44100, 511},
                                          RowCase{19004, 48000, 405}, RowCase{10100, 22050, 469},
-                                         RowCase{-5, 44100, 0}, RowCase{16000, 0, 511}));
+                                         RowCase{-5, 44100, 0}, RowCase{16000, 0, 511}),
+                         [](const testing::TestParamInfo<RowCase>& c) {
+                           const std::int32_t f = c.param.frequency;
+                           return (f < 0 ? "Minus" : "") + std::to_string(f < 0 ? -f : f) + "HzAt" +
+                                  std::to_string(c.param.sampleRate);
+                         });
 
 // The faint lines of the bands that fit below half the sample rate, then the cut-off on top,
 // then the full picture and its thumbnail.

@@ -36,6 +36,7 @@ TEST(ReadInvariantInteger, AcceptsWhiteSpaceAndOneSign) {
 }
 
 struct StreamCase {
+  std::string name;
   std::string output;
   std::int32_t sampleRate, bitRate;
 };
@@ -60,33 +61,45 @@ constexpr const char* kRealOutput =
 INSTANTIATE_TEST_SUITE_P(
     Outputs, ReadStreamParametersTest,
     testing::Values(
-        StreamCase{kRealOutput, 44100, 128},
-        StreamCase{"  Stream #0:0: Audio: mp3, 48000 Hz, mono, fltp, 320 kb/s\r\n", 48000, 320},
-        StreamCase{"\n\n  Stream #0:0: Audio: mp3, 22050 Hz, mono, fltp, 64 kb/s", 22050, 64},
+        StreamCase{"RealOutput", kRealOutput, 44100, 128},
+        StreamCase{"CarriageReturn",
+                   "  Stream #0:0: Audio: mp3, 48000 Hz, mono, fltp, 320 kb/s\r\n", 48000, 320},
+        StreamCase{"BlankLinesFirst",
+                   "\n\n  Stream #0:0: Audio: mp3, 22050 Hz, mono, fltp, 64 kb/s", 22050, 64},
         // Four characters of " 8 kb/s" are " 8 k": not an integer.
-        StreamCase{"  Stream #0:0: Audio: mp3, 8000 Hz, mono, fltp, 8 kb/s\n", 8000, 0},
-        StreamCase{"  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s, 96 kb/s\n", 44100, 96},
-        StreamCase{"  Stream #0:0: Audio: mp3, 44100 Hz, 32000 Hz\n", 32000, -1},
-        StreamCase{"no stream here\n  Duration: 00:00:01\n", -1, -1}, StreamCase{"", -1, -1},
+        StreamCase{"EightKbitIsNoInteger",
+                   "  Stream #0:0: Audio: mp3, 8000 Hz, mono, fltp, 8 kb/s\n", 8000, 0},
+        StreamCase{"LastBitRatePiece", "  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s, 96 kb/s\n",
+                   44100, 96},
+        StreamCase{"LastSampleRatePiece", "  Stream #0:0: Audio: mp3, 44100 Hz, 32000 Hz\n", 32000,
+                   -1},
+        StreamCase{"NoStreamLine", "no stream here\n  Duration: 00:00:01\n", -1, -1},
+        StreamCase{"NoOutput", "", -1, -1},
         // A single piece is not read, even when it ends with a unit.
-        StreamCase{"  Stream #0:0: 128 kb/s\n", -1, -1},
+        StreamCase{"SinglePiece", "  Stream #0:0: 128 kb/s\n", -1, -1},
         // The prefix is exact: one blank, or a lower-case s, is not a stream line.
-        StreamCase{" Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s\n"
+        StreamCase{"PrefixNotExact",
+                   " Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s\n"
                    "  stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s\n",
                    -1, -1},
         // Pieces are not trimmed: the characters counted start right after the comma.
-        StreamCase{"  Stream #0:0: Audio: mp3,44100 Hz,128 kb/s\n", 44100, 128},
-        StreamCase{"  Stream #0:0: Audio: mp3,  44100 Hz,  128 kb/s\n", 4410, 12},
+        StreamCase{"NoBlanksAfterCommas", "  Stream #0:0: Audio: mp3,44100 Hz,128 kb/s\n", 44100,
+                   128},
+        StreamCase{"PiecesNotTrimmed", "  Stream #0:0: Audio: mp3,  44100 Hz,  128 kb/s\n", 4410,
+                   12},
         // Before the line naming the input, FFmpeg may repeat text of the file's tags: a stream
         // line there is not the input's.
-        StreamCase{"[id3v2 @ 0x1] Unknown attached picture mimetype: x\n"
+        StreamCase{"TagTextBeforeTheInput",
+                   "[id3v2 @ 0x1] Unknown attached picture mimetype: x\n"
                    "  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s\n" +
                        std::string(kRealOutput),
                    44100, 128},
-        StreamCase{"  Stream #0:0: Audio: mp3, 32000 Hz, 96 kb/s\n"
+        StreamCase{"StreamLineBeforeTheInputLine",
+                   "  Stream #0:0: Audio: mp3, 32000 Hz, 96 kb/s\n"
                    "Input #0, mp3, from 'fd:':\n"
                    "  Stream #0:0: Audio: mp3, 48000 Hz, stereo, fltp, 320 kb/s\n",
-                   48000, 320}));
+                   48000, 320}),
+    [](const testing::TestParamInfo<StreamCase>& c) { return c.param.name; });
 
 TEST(ReadStreamParameters, FailsOnAHertzPieceTooShortForARate) {
   std::int32_t sampleRate = -1;

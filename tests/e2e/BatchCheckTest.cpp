@@ -95,17 +95,14 @@ TEST_F(FolderBatchTest, KeepsARelativeFolderRelative) {
 }
 
 TEST_F(FolderBatchTest, NamesAFolderItCannotReadAndChecksTheRest) {
-  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
-    GTEST_SKIP() << "needs root and setpriv to run as another user";
-  }
+  const test::OtherUser nobody(KELVANE_EXECUTABLE);
+  if (!nobody.obstacle().empty()) GTEST_SKIP() << nobody.obstacle();
   std::filesystem::create_directories(music / "locked");
   Copy("genuine-128.mp3", "locked/hidden-away.mp3");
   ::chmod((music / "locked").c_str(), 0700);
   ::chown(kelvane.temporary.path().c_str(), 65534, 65534);
   const std::string root = music.path().substr(0, music.path().size() - 1);
-  const test::RunResult result = test::Run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                            "--clear-groups", KELVANE_EXECUTABLE, root},
-                                           {.environment = kelvane.Environment()});
+  const test::RunResult result = nobody.Run({root}, {.environment = kelvane.Environment()});
   EXPECT_EQ(ParseBatch(result.output).countLine, "Count: 6");
   EXPECT_EQ(result.error, "kelvane: cannot read " + root +
                               "/locked: Permission denied; skipped\n"

@@ -51,9 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, LostReportTest,
 // A folder that cannot be read inside the walk is named and skipped; the files beside it are
 // checked, and the run is no success. Run as another user, since root reads every folder.
 TEST(SkippedFolder, MakesTheRunFail) {
-  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
-    GTEST_SKIP() << "needs root and setpriv to run as another user";
-  }
+  const test::OtherUser nobody(KELVANE_EXECUTABLE);
+  if (!nobody.obstacle().empty()) GTEST_SKIP() << nobody.obstacle();
   test::ScratchFolder folder;
   test::ScratchFolder temporary;
   std::filesystem::create_directory(folder / "closed");
@@ -63,8 +62,7 @@ TEST(SkippedFolder, MakesTheRunFail) {
   ASSERT_EQ(::chown(temporary.path().c_str(), 65534, 65534), 0);
   ::chmod(temporary.path().c_str(), 0700);
   const test::RunResult result =
-      test::Run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                 "/usr/bin/env", "TMPDIR=" + temporary.path(), KELVANE_EXECUTABLE, folder.path()});
+      nobody.Run({folder.path()}, {.environment = {"TMPDIR=" + temporary.path()}});
   EXPECT_NE(result.output.find("\"" + folder / "open.mp3" + "\",128,16760,128,True\n"),
             std::string::npos)
       << result.output << result.error;

@@ -11,6 +11,7 @@
 #include "tests/support/Run.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/StandIn.h"
+#include "tests/support/TestName.h"
 
 namespace kelvane::test {
 
@@ -89,9 +90,7 @@ inline std::string Fixture(const std::string& name) {
 
 // A test name made from a fixture's file name: "genuine-128.mp3" gives "genuine_128".
 inline std::string FixtureTestName(const std::string& fixture) {
-  std::string name = fixture.substr(0, fixture.find('.'));
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
+  return TestName(fixture.substr(0, fixture.find('.')));
 }
 
 }  // namespace kelvane::test

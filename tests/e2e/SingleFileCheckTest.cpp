@@ -69,7 +69,10 @@ TEST_P(OddNameTest, ChecksTheFileTheNameNamesAndQuotesItUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Names, OddNameTest,
                          testing::Values("with space.mp3", "a,b.mp3", "say \"hi\".mp3", "-dash.mp3",
                                          "Ærøskøbing – ü.mp3", "pipe:0.mp3", "concat:a|b.mp3",
-                                         "line\nbreak.mp3", "\xff\xfe invalid.mp3"));
+                                         "line\nbreak.mp3", "\xff\xfe invalid.mp3"),
+                         [](const testing::TestParamInfo<std::string>& name) {
+                           return test::TestName(name.param);
+                         });
 
 // On a terminal the control characters of a name are shown as escapes: a name cannot set the
 // window title or clear the screen. Into a pipe the bytes are written as they are.

@@ -68,8 +68,9 @@ std::vector<Hostile> HostileSetups() {
          std::filesystem::rename(k.temporary / "Quillfen/ffmpeg", k.temporary / "Quillfen/real");
          std::filesystem::create_directory_symlink(k.temporary / "Quillfen/real",
                                                    k.temporary / "Quillfen/ffmpeg");
-         std::filesystem::copy_file(planted, k.temporary / "Quillfen/real/ffmpeg",
-                                    std::filesystem::copy_options::overwrite_existing);
+         // A new file in the tool's place: the tool that just ran may still be busy.
+         std::filesystem::remove(k.temporary / "Quillfen/real/ffmpeg");
+         std::filesystem::copy_file(planted, k.temporary / "Quillfen/real/ffmpeg");
        }},
       {"CompanyFolderIsAFile", "Quillfen", "it is not a folder", false,
        [](const test::Kelvane& k, const std::string&) {
@@ -114,19 +115,24 @@ INSTANTIATE_TEST_SUITE_P(Setups, HostileTemporaryFolderTest, testing::ValuesIn(H
                            return setup.param.name;
                          });
 
-// Runs the program as another user (any user number; it needs no account), with the arguments.
-// The program and a file to check, copied to /mnt, then a /tmp of its own: shell commands for a
-// private mount namespace (the build itself may live under /tmp).
-const std::string kOwnTmp = "mount -t tmpfs -o mode=755 tmpfs /mnt && cp '" +
-                            std::string(KELVANE_EXECUTABLE) + "' /mnt/kelvane && cp '" +
-                            test::Fixture("genuine-128.mp3") +
-                            "' /mnt/song.mp3 && mount -t tmpfs tmpfs /tmp && ";
-const std::string kSong = "/mnt/song.mp3";
+// The program and the fixtures to check, copied to /mnt, then a /tmp of its own: shell commands
+// for a private mount namespace (the build and its fixtures may live under /tmp, or in a folder
+// that other users cannot enter).
+std::string OwnTmp(const std::vector<std::string>& fixtures = {"genuine-128.mp3"}) {
+  std::string commands = "mount -t tmpfs -o mode=755 tmpfs /mnt && cp " +
+                         test::Quoted(KELVANE_EXECUTABLE) + " /mnt/kelvane && ";
+  for (const std::string& name : fixtures) {
+    commands += "cp " + test::Quoted(test::Fixture(name)) + " /mnt/ && ";
+  }
+  return commands + "mount -t tmpfs tmpfs /tmp && ";
+}
+const std::string kSong = "/mnt/genuine-128.mp3";
 
 // Runs the copied program as another user (any user number; it needs no account).
 std::string AsUser(uid_t user, const std::string& args) {
-  return "/usr/bin/setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(user) +
-         " --clear-groups /mnt/kelvane " + args;
+  std::string command;
+  for (const std::string& word : test::AsUser(user, {"/mnt/kelvane"})) command += word + " ";
+  return command + args;
 }
 
 // Two users of one machine, no set-up: each gets a private folder of their own under /tmp (a
@@ -136,7 +142,7 @@ TEST(SharedTemporaryFolder, TwoUsersWithoutSetUpBothCheckFiles) {
   if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
   const std::string file = kSong;
   const test::RunResult result = test::RunInPrivateMounts(
-      kOwnTmp + "unset TMPDIR XDG_RUNTIME_DIR && " + AsUser(60001, file) + " && " +
+      OwnTmp() + "unset TMPDIR XDG_RUNTIME_DIR && " + AsUser(60001, file) + " && " +
       AsUser(60002, file) + " && /mnt/kelvane " + file +
       " && stat -c '%n %u %a' /tmp/kelvane-* && mkdir /tmp/kelvane-60003 && chown 60001 "
       "/tmp/kelvane-60003 && " +
@@ -194,7 +200,7 @@ TEST_P(RefusedTemporaryFolderTest, IsRefusedAndWhatIsPlantedNeverRuns) {
       "/tmp/shared/Quillfen/ffmpeg/ffmpeg; printf v6.6.6 > /tmp/shared/Quillfen/ffmpeg/ffmpeg.ver; "
       "chmod -R 700 /tmp/shared/Quillfen; done";
   const test::RunResult result =
-      test::RunInPrivateMounts(kOwnTmp + GetParam().setUp +
+      test::RunInPrivateMounts(OwnTmp() + GetParam().setUp +
                                " && (/usr/bin/setpriv --reuid=60001 "
                                "--regid=60001 --clear-groups /bin/sh -c \"" +
                                planter +
@@ -334,7 +340,7 @@ TEST(NoexecTemporaryFolder, ChecksRunFromMemoryOrOneLineSaysWhy) {
 TEST(NoexecTemporaryFolder, TheDefaultIsAFolderWhereProgramsMayStart) {
   if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
   const test::RunResult result = test::RunInPrivateMounts(
-      kOwnTmp +
+      OwnTmp() +
       "mount -o remount,noexec /tmp && mkdir -m 700 /mnt/runtime && unset TMPDIR && "
       "XDG_RUNTIME_DIR=/mnt/runtime /mnt/kelvane -v && ls /tmp | wc -l && "
       "ls /mnt/runtime/Quillfen/ffmpeg");
@@ -349,10 +355,11 @@ TEST(NoexecTemporaryFolder, TheDefaultIsAFolderWhereProgramsMayStart) {
 // never made from part of the audio. (One check at a time: they would share the room.)
 TEST(TemporaryFilesOfTheTool, StayInTheWorkFolderAndAFullOneFailsTheCheck) {
   if (!test::CanUsePrivateMounts()) GTEST_SKIP() << "needs root and mount namespaces";
-  const std::string song = test::Fixture("long-192.mp3");
-  const std::string hour = test::Fixture("hour-128.mp3");
+  const std::string song = "/mnt/long-192.mp3";
+  const std::string hour = "/mnt/hour-128.mp3";
   const test::RunResult result = test::RunInPrivateMounts(
-      kOwnTmp + "mkdir /mnt/small && mount -t tmpfs -o size=48m,mode=700 tmpfs /mnt/small && " +
+      OwnTmp({"long-192.mp3", "hour-128.mp3"}) +
+      "mkdir /mnt/small && mount -t tmpfs -o size=48m,mode=700 tmpfs /mnt/small && " +
       "export TMPDIR=/mnt/small; /mnt/kelvane " + test::Quoted(song) +
       "; echo status $?; /mnt/kelvane " + test::Quoted(hour) +
       "; echo status $?; ls -A /tmp | wc -l; ls -A /mnt/small/Quillfen");

@@ -26,7 +26,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DurationCase{99ns, "00:00:00"},  // below one 100-nanosecond unit
                     DurationCase{24h, "1.00:00:00"},
                     DurationCase{50h + 1s + 5ms, "2.02:00:01.0050000"},
-                    DurationCase{-1500ms, "-00:00:01.5000000"}));
+                    DurationCase{-1500ms, "-00:00:01.5000000"}),
+    [](const testing::TestParamInfo<DurationCase>& c) {
+      const auto count = c.param.duration.count();
+      return (count < 0 ? "Minus" : "") + std::to_string(count < 0 ? -count : count) + "ns";
+    });
 
 }  // namespace
 }  // namespace kelvane

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/Report.h"
+#include "tests/support/TestName.h"
 
 namespace kelvane {
 namespace {
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"say \"\"hi\"\", now.mp3\",0,-1025,-1,null"},
         LineCase{"song.mp3\",320,19990,320,True\n\"song (2).mp3", 128, 16000, 128,
                  MatchState::kMatched,
-                 "\"song.mp3\"\",320,19990,320,True\n\"\"song (2).mp3\",128,16000,128,True"}));
+                 "\"song.mp3\"\",320,19990,320,True\n\"\"song (2).mp3\",128,16000,128,True"}),
+    [](const testing::TestParamInfo<LineCase>& c) { return test::TestName(c.param.path); });
 
 TEST(ReportHeader, NamesTheFiveColumns) {
   EXPECT_EQ(kReportHeader, "Path,BitRate,Frequency,RealRate,Matched");

@@ -29,7 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SuccessCase{0, 0, 1000, 1000, 0x000FA3E8},  // 1000 is kept
                     SuccessCase{1, 0, 0, 0, 1073741824}, SuccessCase{2, 1500, 3, 0, 0xBFF00C00},
                     SuccessCase{2, 3, 1, 1, 0x80300401},
-                    SuccessCase{0, 0, static_cast<std::uint32_t>(-1), 128, 0x000FFC80}));
+                    SuccessCase{0, 0, static_cast<std::uint32_t>(-1), 128, 0x000FFC80}),
+    [](const testing::TestParamInfo<SuccessCase>& c) {
+      return "Mode" + std::to_string(c.param.mode) + "_" + std::to_string(c.param.a) + "_" +
+             std::to_string(c.param.b) + "_" + std::to_string(c.param.c);
+    });
 
 TEST(BuildSuccessResult, ModeTwoReadsAsNegative) {
   EXPECT_EQ(Program::BuildSuccessResult(2, 1500, 3, 0), -1074787328);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestName.h"
 
 namespace kelvane::platform {
 namespace {
@@ -246,7 +247,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PathPartsTest,
                          testing::Values(PathCase{"song.mp3", "", "song.mp3"},
                                          PathCase{"music/song.mp3", "music/", "song.mp3"},
                                          PathCase{"/a/b/c.mp3", "/a/b/", "c.mp3"},
-                                         PathCase{"/song.mp3", "/", "song.mp3"}));
+                                         PathCase{"/song.mp3", "/", "song.mp3"}),
+                         [](const testing::TestParamInfo<PathCase>& c) {
+                           return test::TestName(c.param.path);
+                         });
 
 }  // namespace
 }  // namespace kelvane::platform

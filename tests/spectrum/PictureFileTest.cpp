@@ -10,6 +10,7 @@
 #include "platform/OutputFile.h"
 #include "spectrum/FolderReport.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestName.h"
 
 namespace kelvane {
 namespace {
@@ -235,15 +236,14 @@ TEST_P(PictureNamesTest, AreSafeAnywhereAndApartForEveryFile) {
   EXPECT_TRUE(IsReportPictureName(names.thumbnail));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PictureNamesTest,
-                         testing::Values(NamesCase{0, "music/song.mp3", "00001-song"},
-                                         NamesCase{41, "music/Song.MP3", "00042-Song"},
-                                         NamesCase{0, "a/<b>&\"q\" 'x'\nline.mp3",
-                                                   "00001-_b___q___x__line"},
-                                         NamesCase{0, "../..mp3", "00001-."},
-                                         NamesCase{99999, "x/Ærø.mp3", "100000-__r__"},
-                                         NamesCase{2, "m/" + std::string(80, 'a') + ".mp3",
-                                                   "00003-" + std::string(48, 'a')}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureNamesTest,
+    testing::Values(
+        NamesCase{0, "music/song.mp3", "00001-song"}, NamesCase{41, "music/Song.MP3", "00042-Song"},
+        NamesCase{0, "a/<b>&\"q\" 'x'\nline.mp3", "00001-_b___q___x__line"},
+        NamesCase{0, "../..mp3", "00001-."}, NamesCase{99999, "x/Ærø.mp3", "100000-__r__"},
+        NamesCase{2, "m/" + std::string(80, 'a') + ".mp3", "00003-" + std::string(48, 'a')}),
+    [](const testing::TestParamInfo<NamesCase>& c) { return test::TestName(c.param.path); });
 
 // Names that a report never gives its pictures: a later run leaves a folder with one of them
 // alone.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
@@ -93,6 +94,34 @@ RunResult RunInPrivateMounts(const std::string& script, bool ownProcesses) {
   if (ownProcesses) argv.insert(argv.end(), {"-p", "-f", "--mount-proc"});
   argv.insert(argv.end(), {"/bin/sh", "-c", script});
   return Run(argv);
+}
+
+std::vector<std::string> AsUser(uid_t user, const std::vector<std::string>& argv) {
+  const std::string id = std::to_string(user);
+  std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
+                                   "--clear-groups"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
+
+OtherUser::OtherUser(const std::string& program, uid_t user)
+    : program_(folder_ / std::filesystem::path(program).filename().string()), user_(user) {
+  std::filesystem::copy_file(program, program_);
+  std::filesystem::permissions(program_, std::filesystem::perms(0755));
+}
+
+std::string OtherUser::obstacle() const {
+  if (::geteuid() != 0) return "needs root to run a program as another user";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) return "needs setpriv to run as another user";
+  if (test::Run(AsUser(user_, {"/usr/bin/test", "-x", program_})).status == 0) return {};
+  return "user " + std::to_string(user_) + " cannot start " + program_ +
+         ": it cannot enter the tests' temporary folder";
+}
+
+RunResult OtherUser::Run(const std::vector<std::string>& args, const RunOptions& options) const {
+  std::vector<std::string> argv{program_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test::Run(AsUser(user_, argv), options);
 }
 
 }  // namespace kelvane::test

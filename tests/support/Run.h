@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -53,5 +55,25 @@ bool CanUsePrivateMounts();
 // its own, a noexec folder); with `ownProcesses`, in a process namespace of its own too, with
 // its own /proc and its own settings there (such as vm.memfd_noexec).
 RunResult RunInPrivateMounts(const std::string& script, bool ownProcesses = false);
+
+// The command that runs argv as another user (any user number; it needs no account), with setpriv.
+std::vector<std::string> AsUser(uid_t user, const std::vector<std::string>& argv);
+
+// A program run as another user, from a copy in a scratch folder: the build may lie in a folder
+// that only its owner can enter (such as /root).
+class OtherUser {
+ public:
+  explicit OtherUser(const std::string& program, uid_t user = 65534);
+
+  // Why the program cannot run as the other user here, or nothing: that takes root, setpriv and
+  // a scratch folder that the user can enter.
+  std::string obstacle() const;
+  RunResult Run(const std::vector<std::string>& args, const RunOptions& options = {}) const;
+
+ private:
+  ScratchFolder folder_;
+  std::string program_;
+  uid_t user_;
+};
 
 }  // namespace kelvane::test
