@@ -129,10 +129,9 @@ class ConfinementTest : public testing::TestWithParam<Report> {
   // Checks a file with the stand-in; `typed` gets what it typed into the terminal.
   test::RunResult Check(std::string& typed, std::vector<std::string> environment = {}) {
     const std::string file = test::Fixture("genuine-128.mp3");
-    environment.insert(environment.end(),
-                       {"HOSTILE_FOLDER=" + outside.path(),
-                        "HOSTILE_VICTIM=" + std::to_string(victim.pid()),
-                        "TMPDIR=" + kelvane.temporary.path()});
+    environment.insert(environment.end(), {"HOSTILE_FOLDER=" + outside.path(),
+                                           "HOSTILE_VICTIM=" + std::to_string(victim.pid()),
+                                           "TMPDIR=" + kelvane.temporary.path()});
     const test::RunOptions options{.environment = environment};
     // Kelvane holds another file of the caller's open too, as descriptor 9.
     const std::string start = "exec 9>>\"$2\"; exec \"$0\" \"$1\"";

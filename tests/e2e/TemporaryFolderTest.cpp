@@ -169,7 +169,7 @@ TEST(SharedTemporaryFolder, TwoUsersNamingTmpBothCheckFiles) {
   const std::string file = kSong;
   const std::string nobody = std::to_string(kNobody);
   const test::RunResult result = test::RunInPrivateMounts(
-      kOwnTmp + "export TMPDIR=/tmp && unset XDG_RUNTIME_DIR && mkdir -m 777 /tmp/Quillfen && " +
+      OwnTmp() + "export TMPDIR=/tmp && unset XDG_RUNTIME_DIR && mkdir -m 777 /tmp/Quillfen && " +
       "chown " + nobody + " /tmp/Quillfen && " + AsUser(kNobody, file) + " && /mnt/kelvane " +
       file + " && stat -c '%n %u %a' /tmp/kelvane-* /tmp/kelvane-*/Quillfen; echo status $?");
   const std::string line =
