@@ -1,5 +1,6 @@
 #include "platform/OutputFile.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/Random.h"
@@ -25,6 +26,23 @@ std::string FolderOfPath(const std::string& path) {
 std::string NameInPath(const std::string& path) {
   const std::size_t separator = LastSeparator(path);
   return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+ExistingFile ExistingFileAt(const HeldFolder& folder, const std::string& name,
+                            std::span<const std::uint8_t> start) {
+  bool missing = false;
+  const std::optional<std::string> read = ReadFileStart(folder, name, start.size(), missing);
+  if (!read) return missing ? ExistingFile::kNone : ExistingFile::kOther;
+  return AsBytes(*read).size() == start.size() &&
+                 std::equal(start.begin(), start.end(), AsBytes(*read).begin())
+             ? ExistingFile::kBeginsSo
+             : ExistingFile::kOther;
+}
+
+std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::string& name,
+                                         std::size_t limit) {
+  bool missing = false;
+  return ReadFileStart(folder, name, limit, missing);
 }
 
 void ReplaceFile(const HeldFolder& folder, const std::string& name,

@@ -64,6 +64,9 @@ ExistingFile ExistingFileAt(const HeldFolder& folder, const std::string& name,
 // link not followed; nothing when anything else is there or it cannot be read.
 std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::string& name,
                                          std::size_t limit);
+// The same, `missing` telling whether nothing at all is at `name`.
+std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::string& name,
+                                         std::size_t limit, bool& missing);
 
 // The part of the path before its last separator ("" when it has none), and the part after.
 std::string FolderOfPath(const std::string& path);

@@ -186,21 +186,8 @@ void MoveReplacing(const HeldFolder& folder, const std::string& from, const std:
   }
 }
 
-ExistingFile ExistingFileAt(const HeldFolder& folder, const std::string& name,
-                            std::span<const std::uint8_t> start) {
-  bool missing = false;
-  const Descriptor file(OpenRegularFile(folder, name, missing));
-  if (file.get() < 0) return missing ? ExistingFile::kNone : ExistingFile::kOther;
-  const std::optional<std::string> read = ReadStart(file.get(), start.size());
-  return read && AsBytes(*read).size() == start.size() &&
-                 std::equal(start.begin(), start.end(), AsBytes(*read).begin())
-             ? ExistingFile::kBeginsSo
-             : ExistingFile::kOther;
-}
-
 std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::string& name,
-                                         std::size_t limit) {
-  bool missing = false;
+                                         std::size_t limit, bool& missing) {
   const Descriptor file(OpenRegularFile(folder, name, missing));
   if (file.get() < 0) return std::nullopt;
   return ReadStart(file.get(), limit);

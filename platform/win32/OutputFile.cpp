@@ -57,39 +57,6 @@ HeldFolder OpenHeld(const std::string& path) {
   return folder;
 }
 
-// Up to `limit` bytes from the start of the regular file `name` in the folder, a link (a reparse
-// point) opened itself and refused; nothing for anything else, `missing` true when nothing is
-// there.
-std::optional<std::string> ReadRegularFile(const HeldFolder& folder, const std::string& name,
-                                           std::size_t limit, bool& missing) {
-  const HANDLE file = ::CreateFileW(
-      Widen(folder.path() + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  missing = file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION information{};
-  std::optional<std::string> bytes;
-  if (::GetFileInformationByHandle(file, &information) &&
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
-          0) {
-    bytes.emplace();
-    char buffer[65536];
-    while (bytes && bytes->size() < limit) {
-      DWORD count = 0;
-      const DWORD wanted = static_cast<DWORD>(std::min(sizeof buffer, limit - bytes->size()));
-      if (!::ReadFile(file, buffer, wanted, &count, nullptr)) {
-        bytes.reset();
-      } else if (count == 0) {
-        break;
-      } else {
-        bytes->append(buffer, count);
-      }
-    }
-  }
-  ::CloseHandle(file);
-  return bytes;
-}
-
 }  // namespace
 
 HeldFolder OpenOutputFolder(const std::string& path) { return OpenHeld(path); }
@@ -158,21 +125,35 @@ void MoveReplacing(const HeldFolder& folder, const std::string& from, const std:
   }
 }
 
-ExistingFile ExistingFileAt(const HeldFolder& folder, const std::string& name,
-                            std::span<const std::uint8_t> start) {
-  bool missing = false;
-  const std::optional<std::string> read = ReadRegularFile(folder, name, start.size(), missing);
-  if (!read) return missing ? ExistingFile::kNone : ExistingFile::kOther;
-  return AsBytes(*read).size() == start.size() &&
-                 std::equal(start.begin(), start.end(), AsBytes(*read).begin())
-             ? ExistingFile::kBeginsSo
-             : ExistingFile::kOther;
-}
-
+// A link (a reparse point) is opened itself and refused.
 std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::string& name,
-                                         std::size_t limit) {
-  bool missing = false;
-  return ReadRegularFile(folder, name, limit, missing);
+                                         std::size_t limit, bool& missing) {
+  const HANDLE file = ::CreateFileW(
+      Widen(folder.path() + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  missing = file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information{};
+  std::optional<std::string> bytes;
+  if (::GetFileInformationByHandle(file, &information) &&
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+          0) {
+    bytes.emplace();
+    char buffer[65536];
+    while (bytes && bytes->size() < limit) {
+      DWORD count = 0;
+      const DWORD wanted = static_cast<DWORD>(std::min(sizeof buffer, limit - bytes->size()));
+      if (!::ReadFile(file, buffer, wanted, &count, nullptr)) {
+        bytes.reset();
+      } else if (count == 0) {
+        break;
+      } else {
+        bytes->append(buffer, count);
+      }
+    }
+  }
+  ::CloseHandle(file);
+  return bytes;
 }
 
 }  // namespace kelvane::platform

@@ -118,10 +118,8 @@ class ConfinementTest : public testing::TestWithParam<Report> {
     test::WriteTextFile(outside / "secret", "the user's own");
     ::chmod((outside / "secret").c_str(), 0600);
     ASSERT_EQ(kelvane.Run({"-v"}).status, 0);  // the real tool, with this build's stamp
-    // Removed first: the version query's tool may still be running from it.
-    std::filesystem::remove(tool);
-    std::filesystem::copy_file(KELVANE_HOSTILE_TOOL, tool);
-    ::chmod(tool.c_str(), 0700);
+    // The version query's tool may still be running from the file there.
+    test::PlaceExecutable(tool, test::ReadTextFile(KELVANE_HOSTILE_TOOL));
     kelvane.StampTool();
     ASSERT_FALSE(GetParam() == Report::kTerminal && terminal.path().empty()) << "no terminal";
   }

@@ -13,8 +13,7 @@ void Kelvane::PlaceTool(const std::string& body) {
   std::filesystem::create_directories(folder);
   ::chmod((temporary / "Quillfen").c_str(), 0700);
   ::chmod(folder.c_str(), 0700);
-  WriteTextFile(folder + "ffmpeg", StandInScript(body));
-  ::chmod((folder + "ffmpeg").c_str(), 0700);
+  PlaceExecutable(folder + "ffmpeg", StandInScript(body));
   toolPlacedByHand_ = true;
 }
 

@@ -692,38 +692,57 @@ TEST(SpectrumFolderReport, AcceptsTheFolderItMakesUnderASharedGroupsUmask) {
   EXPECT_TRUE(test::FolderEntries(reports / "existing").empty());
 }
 
+bool CanRaceAnotherUser() {
+  return test::CanUsePrivateMounts() && ::access("/usr/bin/setpriv", X_OK) == 0;
+}
+
+constexpr std::string_view kRaceNeeds = "needs root, mount namespaces and setpriv";
+
+// A race of another user (nobody) against the program, in a private tmpfs at a scratch root that
+// is the current folder: `setUp` makes the files, then `swapper` runs as that user while `run`
+// runs 20 times (`$n` its number), then `after` prints what is found.
+struct RaceWithAnotherUser {
+  test::RunResult Run(const std::string& setUp, const std::string& swapper, const std::string& run,
+                      const std::string& after) const {
+    return test::RunInPrivateMounts(
+        "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
+        " && " + setUp +
+        " && (/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" + swapper +
+        "' & swapper=$!; for n in $(seq 20); do " + run +
+        "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; " + after + ")");
+  }
+
+  const test::Kelvane kelvane;
+  const test::ScratchFolder scratch;
+  const std::string root = scratch.path().substr(0, scratch.path().size() - 1);
+};
+
 // Another user who may change the report folder's parent swaps the folder, while 20 reports
 // are written, for one of their own or for a link to the victim's web folder: every write lands
 // in the folder that the program made or opened, and none in theirs or through the link.
 TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectAWrite) {
-  if (!test::CanUsePrivateMounts() || ::access("/usr/bin/setpriv", X_OK) != 0) {
-    GTEST_SKIP() << "needs root, mount namespaces and setpriv";
-  }
-  const test::Kelvane kelvane;
-  const test::ScratchFolder scratch;
-  const std::string root = scratch.path().substr(0, scratch.path().size() - 1);
+  if (!CanRaceAnotherUser()) GTEST_SKIP() << kRaceNeeds;
+  const RaceWithAnotherUser race;
   const std::string swapper =
       "i=0; while :; do i=$((i+1)); for n in $(seq 20); do "
       "mv parent/out-$n parent/moved-$i-$n 2>/dev/null; "
       "if [ $((i % 2)) = 0 ]; then ln -s " +
-      root +
+      race.root +
       "/web parent/out-$n; "
       "else mkdir parent/out-$n; fi 2>/dev/null; done; done";
   // Into parent/out-1 to out-20: the shell expands the loop's $n only outside the quotes.
-  std::string report = SpectrumCommand(kelvane, {root + "/music", root + "/parent/out-"});
+  std::string report =
+      SpectrumCommand(race.kelvane, {race.root + "/music", race.root + "/parent/out-"});
   report.insert(report.find("; echo status"), "$n");
-  const test::RunResult result = test::RunInPrivateMounts(
-      "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
-      " && mkdir music web parent && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
-      " music/song.mp3 && echo 'the victim page' > web/index.html && chown 65534:65534 parent && "
-      "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
-      swapper + "' & swapper=$!; for n in $(seq 20); do " + report +
-      "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; "
+  const test::RunResult result = race.Run(
+      "mkdir music web parent && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
+          " music/song.mp3 && echo 'the victim page' > web/index.html && chown 65534:65534 parent",
+      swapper, report,
       "cat web/index.html; ls web; "
       // Whatever the program wrote is root's; none of it may be in a folder of the other user.
       "for d in parent/*/; do [ \"$(stat -c %u \"$d\")\" = 65534 ] && "
       "find \"$d\" -mindepth 1 -user 0 -printf 'landed in %p\\n'; done; "
-      "find parent -mindepth 2 -name index.html -user 0 | wc -l | sed 's/^/pages /')");
+      "find parent -mindepth 2 -name index.html -user 0 | wc -l | sed 's/^/pages /'");
   const std::vector<std::string> lines = test::Lines(result.output);
   ASSERT_GE(lines.size(), 3U) << result.output << result.error;
   EXPECT_EQ(lines[0], "the victim page");
@@ -737,30 +756,25 @@ TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectAWrite) {
 // written: each run reads and removes only what is in the folder that it made or opened, and the
 // victim's report stays as it was.
 TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectARemoval) {
-  if (!test::CanUsePrivateMounts() || ::access("/usr/bin/setpriv", X_OK) != 0) {
-    GTEST_SKIP() << "needs root, mount namespaces and setpriv";
-  }
-  const test::Kelvane kelvane;
-  const test::ScratchFolder scratch;
-  const std::string root = scratch.path().substr(0, scratch.path().size() - 1);
+  if (!CanRaceAnotherUser()) GTEST_SKIP() << kRaceNeeds;
+  const RaceWithAnotherUser race;
   const std::string swapper =
       "i=0; while :; do i=$((i+1)); mv -T parent/out parent/real-$i && "
       "{ ln -s " +
-      root +
+      race.root +
       "/web parent/out; rm parent/out; mv -T parent/real-$i parent/out; "
       "}; done 2>/dev/null";
-  const std::string report = SpectrumCommand(kelvane, {root + "/music", root + "/parent/out"});
-  const test::RunResult result = test::RunInPrivateMounts(
-      "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
-      " && mkdir music parent && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
-      " music/song.mp3 && { " + SpectrumCommand(kelvane, {root + "/music", root + "/web"}) + "; " +
-      report +
-      "; } >/dev/null 2>&1 && before=$(cat web/* | md5sum) && chown 65534:65534 parent && "
-      "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
-      swapper + "' & swapper=$!; for n in $(seq 20); do " + report +
-      "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; "
+  const std::string report =
+      SpectrumCommand(race.kelvane, {race.root + "/music", race.root + "/parent/out"});
+  const test::RunResult result = race.Run(
+      "mkdir music parent && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
+          " music/song.mp3 && { " +
+          SpectrumCommand(race.kelvane, {race.root + "/music", race.root + "/web"}) + "; " +
+          report +
+          "; } >/dev/null 2>&1 && before=$(cat web/* | md5sum) && chown 65534:65534 parent",
+      swapper, report,
       "[ \"$(cat web/* | md5sum)\" = \"$before\" ] && echo the victim report is as it was; "
-      "ls web; find parent -mindepth 2 -name index.html -user 0 | wc -l | sed 's/^/pages /')");
+      "ls web; find parent -mindepth 2 -name index.html -user 0 | wc -l | sed 's/^/pages /'");
   const std::vector<std::string> lines = test::Lines(result.output);
   ASSERT_EQ(lines.size(), 5U) << result.output << result.error;
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
@@ -774,27 +788,19 @@ TEST(SpectrumFolderReport, AParentThatAnotherUserChangesCannotRedirectARemoval) 
 // to the victim's folder: the picture goes to the folder opened before the check (or, when that
 // was the link, the current folder), never through the link.
 TEST(SpectrumPictureFile, AFolderSwappedDuringTheCheckCannotRedirectThePicture) {
-  if (!test::CanUsePrivateMounts() || ::access("/usr/bin/setpriv", X_OK) != 0) {
-    GTEST_SKIP() << "needs root, mount namespaces and setpriv";
-  }
-  const test::Kelvane kelvane;
-  const test::ScratchFolder scratch;
-  const std::string root = scratch.path().substr(0, scratch.path().size() - 1);
+  if (!CanRaceAnotherUser()) GTEST_SKIP() << kRaceNeeds;
+  const RaceWithAnotherUser race;
   const std::string swapper =
-      "while :; do mv parent/music parent/real 2>/dev/null; ln -s " + root +
+      "while :; do mv parent/music parent/real 2>/dev/null; ln -s " + race.root +
       "/victim parent/music; rm parent/music; mv parent/real parent/music; done";
-  const test::RunResult result = test::RunInPrivateMounts(
-      "mount -t tmpfs -o mode=755 tmpfs " + test::Quoted(root) + " && cd " + test::Quoted(root) +
-      " && mkdir -p parent/music victim here && cp " +
-      test::Quoted(test::Fixture("genuine-128.mp3")) +
-      " parent/music/song.mp3 && chown -R 65534:65534 parent && "
-      "(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c '" +
-      swapper + "' & swapper=$!; cd here && for n in $(seq 20); do " +
-      SpectrumCommand(kelvane, {root + "/parent/music/song.mp3"}) +
-      "; done >/dev/null 2>&1; kill $swapper; wait $swapper 2>/dev/null; cd ..; "
+  const test::RunResult result = race.Run(
+      "mkdir -p parent/music victim here && cp " + test::Quoted(test::Fixture("genuine-128.mp3")) +
+          " parent/music/song.mp3 && chown -R 65534:65534 parent",
+      swapper,
+      "(cd here && " + SpectrumCommand(race.kelvane, {race.root + "/parent/music/song.mp3"}) + ")",
       "ls victim | sed 's/^/in the victim folder: /'; "
       "ls parent/music parent/real here 2>/dev/null | grep -c 'song.mp3.*png' | "
-      "sed 's/^/pictures /')");
+      "sed 's/^/pictures /'");
   EXPECT_TRUE(result.output.starts_with("pictures ")) << result.output << result.error;
   EXPECT_EQ(test::Lines(result.output).size(), 1U) << result.output;
 }

@@ -69,8 +69,7 @@ std::vector<Hostile> HostileSetups() {
          std::filesystem::create_directory_symlink(k.temporary / "Quillfen/real",
                                                    k.temporary / "Quillfen/ffmpeg");
          // A new file in the tool's place: the tool that just ran may still be busy.
-         std::filesystem::remove(k.temporary / "Quillfen/real/ffmpeg");
-         std::filesystem::copy_file(planted, k.temporary / "Quillfen/real/ffmpeg");
+         test::PlaceExecutable(k.temporary / "Quillfen/real/ffmpeg", test::ReadTextFile(planted));
        }},
       {"CompanyFolderIsAFile", "Quillfen", "it is not a folder", false,
        [](const test::Kelvane& k, const std::string&) {

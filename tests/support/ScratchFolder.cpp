@@ -44,6 +44,16 @@ std::string ReadTextFile(const std::string& path) {
   return content.str();
 }
 
+void PlaceExecutable(const std::string& path, const std::string& content) {
+  const std::string written = path + ".new";
+  {
+    std::ofstream file(written, std::ios::binary | std::ios::trunc);
+    file << content;
+  }
+  std::filesystem::permissions(written, std::filesystem::perms(0700));
+  std::filesystem::rename(written, path);
+}
+
 std::vector<std::string> FolderEntries(const std::string& path) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(path)) {

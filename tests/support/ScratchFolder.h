@@ -24,6 +24,12 @@ class ScratchFolder {
 void WriteTextFile(const std::string& path, const std::string& content, bool executable = false);
 std::string ReadTextFile(const std::string& path);
 
+// Puts a new program file (mode 0700) with the content at the path: written beside it under
+// another name, closed, and renamed into place, as the program places its tool. A program still
+// running from the file that was there keeps that one, which cannot be opened for writing then;
+// and the new one is never started while it is open for writing, which fails ("Text file busy").
+void PlaceExecutable(const std::string& path, const std::string& content);
+
 // The names in a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& path);
 
