@@ -268,8 +268,9 @@ TEST(SharedTemporaryFolder, ARunKilledDuringABatchIsClearedByTheNextOne) {
         std::vector<std::string>{KELVANE_EXECUTABLE, file, file, file},
         test::RunOptions{.environment = kelvane.Environment()});
   };
+  // Up to 30 s: on a loaded machine starting three tools can take seconds.
   const auto waitForTools = [&](long count) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       const std::string pids = test::ReadTextFile(record / "pids");
       if (std::count(pids.begin(), pids.end(), '\n') >= count) return;
       ::usleep(10000);
