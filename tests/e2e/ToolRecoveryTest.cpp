@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "platform/Confinement.h"
@@ -18,17 +19,23 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kToolInFolder = "Quillfen/ffmpeg/ffmpeg";
 
+// Empty for a process that ends while it is read (the read fails with ESRCH, which a stream
+// buffer's iterator would throw and a stream insertion only notes).
 std::string ReadProcFile(int pid, const std::string& name) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 // The "Seccomp:" mode that the kernel reports for a check's FFmpeg (2: a filter, 0: none), seen
-// while it renders the hour-long file; nothing when no tool started.
-std::optional<int> SeccompOfTheTool(const test::Kelvane& kelvane) {
+// while it renders the hour-long file; nothing when no tool started within 30 s (a run that
+// writes the tool again can take seconds on a loaded machine), with what the check said when it
+// ended first.
+std::optional<int> SeccompOfTheTool(const test::Kelvane& kelvane, std::string& why) {
   test::Started check({KELVANE_EXECUTABLE, test::Fixture("hour-128.mp3")},
                       {.environment = kelvane.Environment()});
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     for (const int child : test::ChildrenOf(check.pid())) {
       // Until it starts the tool, the child is a copy of Kelvane, confining itself.
       const std::string command = ReadProcFile(child, "cmdline");
@@ -39,8 +46,13 @@ std::optional<int> SeccompOfTheTool(const test::Kelvane& kelvane) {
       if (field == std::string::npos) return std::nullopt;
       return std::stoi(status.substr(field + 9));
     }
+    if (ReadProcFile(check.pid(), "status").find("\nState:\tZ") != std::string::npos) break;
     std::this_thread::sleep_for(5ms);
   }
+  ::kill(check.pid(), SIGKILL);
+  const test::RunResult result = check.Finish();
+  why = "the check ended with " + std::to_string(result.status) +
+        " before a tool was seen: " + result.output + result.error;
   return std::nullopt;
 }
 
@@ -81,7 +93,9 @@ TEST_F(ToolRecoveryTest, AFirstRunKilledAtAnyMomentLeavesAConfinedTool) {
     }  // killed
     const std::string tool = kelvane.temporary / std::string(kToolInFolder);
     if (std::filesystem::exists(tool) && !std::filesystem::exists(tool + ".stamp")) ++unstamped;
-    EXPECT_EQ(SeccompOfTheTool(kelvane), 2) << "run " << run << ", seed " << seed;
+    std::string why;
+    EXPECT_EQ(SeccompOfTheTool(kelvane, why), 2)
+        << "run " << run << ", seed " << seed << ": " << why;
   }
   RecordProperty("unstamped", unstamped);
 }
@@ -109,7 +123,8 @@ TEST_P(LimitedFirstRunTest, LeavesAConfinedTool) {
     EXPECT_EQ(first.status, 0) << first.output << first.error;
     EXPECT_NE(first.output.find(",128,16760,128,True\n"), std::string::npos) << first.output;
   }
-  EXPECT_EQ(SeccompOfTheTool(kelvane), 2);
+  std::string why;
+  EXPECT_EQ(SeccompOfTheTool(kelvane, why), 2) << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +192,8 @@ TEST_F(ToolRecoveryTest, AToolPlacedByHandIsReplacedUnlessAskedFor) {
   EXPECT_EQ(test::Lines(replaced.output).back(), "\"" + file + "\",128,16760,128,True");
   EXPECT_EQ(replaced.error.find("kelvane: running"), std::string::npos) << replaced.error;
   // Kelvane's own tool is confined whatever the variable asks.
-  EXPECT_EQ(SeccompOfTheTool(kelvane), 2);
+  std::string why;
+  EXPECT_EQ(SeccompOfTheTool(kelvane, why), 2) << why;
 }
 
 }  // namespace
