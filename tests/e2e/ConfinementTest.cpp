@@ -207,8 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, ConfinementTest,
 
 // The real FFmpeg's process state, or nothing when it is gone ('Z' for a zombie).
 char StateOf(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = test::ReadProcFile(pid, "stat");
   const std::size_t end = text.rfind(')');
   return end == std::string::npos || end + 2 >= text.size() ? '\0' : text[end + 2];
 }
@@ -227,6 +226,8 @@ TEST(ConfinedTool, AReducedConfinementIsSaidOnce) {
 // Kelvane killed outright during a long check: its FFmpeg does not outlive it.
 TEST(ConfinedTool, DiesWithAKilledKelvane) {
   test::Kelvane kelvane;
+  // The tool in place first, so that no version query runs beside the check's FFmpeg.
+  ASSERT_EQ(kelvane.Run({"-v"}).status, 0);
   test::Started check({KELVANE_EXECUTABLE, test::Fixture("hour-128.mp3")},
                       {.environment = {"TMPDIR=" + kelvane.temporary.path()}});
   std::vector<int> tools;

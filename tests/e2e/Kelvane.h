@@ -64,6 +64,15 @@ class Kelvane {
 };
 
 // The processes that a process started (Linux), oldest first.
+// A file of a process in /proc; empty for a process that ends while it is read (the read fails
+// with ESRCH, which a stream buffer's iterator would throw and a stream insertion only notes).
+inline std::string ReadProcFile(int pid, const std::string& name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 inline std::vector<int> ChildrenOf(int pid) {
   std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   std::vector<int> children;

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "platform/Confinement.h"
@@ -19,15 +18,6 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kToolInFolder = "Quillfen/ffmpeg/ffmpeg";
 
-// Empty for a process that ends while it is read (the read fails with ESRCH, which a stream
-// buffer's iterator would throw and a stream insertion only notes).
-std::string ReadProcFile(int pid, const std::string& name) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // The "Seccomp:" mode that the kernel reports for a check's FFmpeg (2: a filter, 0: none), seen
 // while it renders the hour-long file; nothing when no tool started within 30 s (a run that
 // writes the tool again can take seconds on a loaded machine), with what the check said when it
@@ -38,15 +28,15 @@ std::optional<int> SeccompOfTheTool(const test::Kelvane& kelvane, std::string& w
   for (int i = 0; i < 6000; ++i) {
     for (const int child : test::ChildrenOf(check.pid())) {
       // Until it starts the tool, the child is a copy of Kelvane, confining itself.
-      const std::string command = ReadProcFile(child, "cmdline");
+      const std::string command = test::ReadProcFile(child, "cmdline");
       if (!std::string_view(command.c_str()).ends_with(kToolInFolder)) continue;
-      const std::string status = ReadProcFile(child, "status");
-      ::kill(child, SIGKILL);
+      const std::string status = test::ReadProcFile(child, "status");
       const std::size_t field = status.find("\nSeccomp:");
-      if (field == std::string::npos) return std::nullopt;
+      if (field == std::string::npos) continue;  // it ended meanwhile
+      ::kill(child, SIGKILL);
       return std::stoi(status.substr(field + 9));
     }
-    if (ReadProcFile(check.pid(), "status").find("\nState:\tZ") != std::string::npos) break;
+    if (test::ReadProcFile(check.pid(), "status").find("\nState:\tZ") != std::string::npos) break;
     std::this_thread::sleep_for(5ms);
   }
   ::kill(check.pid(), SIGKILL);
