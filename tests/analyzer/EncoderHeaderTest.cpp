@@ -104,8 +104,11 @@ Bytes Vbri() {
 }
 
 Bytes PlainFrames() {
-  Bytes frame = FrameHeader(false);
-  frame.resize(418, 0x55);
+  // Filled first and the header copied in: growing the four header bytes draws a false
+  // -Warray-bounds from GCC 12 at -O3.
+  Bytes frame(418, 0x55);
+  const Bytes header = FrameHeader(false);
+  std::copy(header.begin(), header.end(), frame.begin());
   return frame;
 }
 
