@@ -7,10 +7,10 @@
 
 namespace kelvane {
 
-// The check itself is the batch's (CheckBitRate). The single-file mode differs from it only
-// where its Part says: the result code it builds (from the first negative code, of the
-// measurement or of the estimate), an interruption that ends it before any output, and the
-// header written after the measurement.
+// The check itself is the batch's (CheckBitRate). The single-file mode differs from it only in
+// the result code it builds (from the first negative code, of the measurement or of the
+// estimate), an interruption that ends it before any output, and the header written after the
+// measurement.
 std::int32_t SingleFileResult(std::int32_t bitRate, std::int32_t frequency, std::int32_t realRate,
                               MatchState matched) {
   if (const std::int32_t failure = CheckFailureCode(frequency, realRate); failure != 0) {

@@ -25,18 +25,19 @@ guest_apt() {
   local suite=$1 arch=$2 tool=$3
   shift 3
   local state=$guest_cache/apt/$suite-$arch
-  if [ ! -f "$state/apt.conf" ]; then
+  # A configuration folder of its own, whose fragments folders stay empty: the machine's (with
+  # the apt-file entries that would fetch Contents files) is never read.
+  if [ ! -f "$state/etc/sources.list" ]; then
     local uri keyring
     read -r uri keyring <<<"$(host_archive_entry)"
     [ -n "${uri:-}" ] || { echo "kernel-guest: no Debian archive entry found" >&2; return 1; }
-    mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/parts"
+    mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/etc/apt.conf.d" \
+      "$state/etc/preferences.d" "$state/etc/sources.list.d"
     : >"$state/status"
     echo "deb [signed-by=${keyring:-/usr/share/keyrings/debian-archive-keyring.gpg}] $uri $suite main" \
-      >"$state/sources.list"
+      >"$state/etc/sources.list"
     cat >"$state/apt.conf" <<CONF
-Dir::Etc::Main "/dev/null"; Dir::Etc::Parts "$state/parts"; Dir::Etc::PreferencesParts "$state/parts";
-Dir::Etc::SourceList "$state/sources.list"; Dir::Etc::SourceParts "$state/parts";
-Dir::State "$state"; Dir::State::status "$state/status"; Dir::Cache "$state";
+Dir::Etc "$state/etc"; Dir::State "$state"; Dir::State::status "$state/status"; Dir::Cache "$state";
 APT::Architecture "$arch"; APT::Architectures "$arch"; APT::Sandbox::User "root";
 CONF
   fi
