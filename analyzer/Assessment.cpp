@@ -27,10 +27,13 @@ constexpr std::string_view kHiddenNote =
 // Layer II sends 32 subbands and leaves those above a limit that the rate per channel sets.
 constexpr std::int32_t kSubbands = 32;
 
-std::string Kilohertz(std::int32_t hertz) {
-  const auto tenths = static_cast<std::int32_t>(std::lround(hertz / 100.0));
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " kHz";
+// The value with one decimal, such as "16.8".
+std::string WithTenths(double value) {
+  const auto tenths = static_cast<std::int32_t>(std::lround(value * 10));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
+
+std::string Kilohertz(std::int32_t hertz) { return WithTenths(hertz / 1000.0) + " kHz"; }
 
 std::string Percent(double share) { return std::to_string(std::lround(share * 100)) + " %"; }
 
@@ -96,9 +99,7 @@ Assessment Assess(const AssessmentInput& input) {
     return Unreliable("no MPEG audio that the check could decode");
   }
   if (input.seconds > 0 && input.seconds < kShortest) {
-    return Unreliable(
-        "too short to judge: " + std::to_string(std::lround(input.seconds * 10) / 10) + "." +
-        std::to_string(std::lround(input.seconds * 10) % 10) + " s of audio");
+    return Unreliable("too short to judge: " + WithTenths(input.seconds) + " s of audio");
   }
   if (input.wall.audibleShare < kLeastAudible || input.wall.top < 0) {
     return Unreliable("silent, or nearly: no music to judge");

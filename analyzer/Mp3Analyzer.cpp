@@ -95,15 +95,6 @@ MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitR
 
 MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitRate,
                                      std::int32_t& frequency, std::int32_t& realRate,
-                                     ReadablePictures& pictures) {
-  realRate = -1;
-  std::int32_t sampleRate = -1;
-  frequency = MeasureCutoffFrequency(State().measurement, path, sampleRate, bitRate, &pictures);
-  return Judge(frequency, bitRate, realRate);
-}
-
-MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitRate,
-                                     std::int32_t& frequency, std::int32_t& realRate,
                                      ReadablePictures* pictures, SecondOpinion& opinion) {
   realRate = -1;
   std::int32_t sampleRate = -1;

@@ -31,11 +31,8 @@ class Mp3Analyzer {
   // The whole check of one file.
   static MatchState CheckBitRate(const std::string& path, std::int32_t& bitRate,
                                  std::int32_t& frequency, std::int32_t& realRate);
-  // The same check, which also makes the spectrum pictures for people.
-  static MatchState CheckBitRate(const std::string& path, std::int32_t& bitRate,
-                                 std::int32_t& frequency, std::int32_t& realRate,
-                                 ReadablePictures& pictures);
-  // The same check with its second opinion, and the pictures for people when `pictures` is set.
+  // The same check with its second opinion, and the spectrum pictures for people when
+  // `pictures` is set.
   static MatchState CheckBitRate(const std::string& path, std::int32_t& bitRate,
                                  std::int32_t& frequency, std::int32_t& realRate,
                                  ReadablePictures* pictures, SecondOpinion& opinion);

@@ -59,12 +59,6 @@ std::vector<std::string> DrawingArguments(const platform::HeldFolder& workFolder
   return arguments;
 }
 
-std::string ReadOwnPicture(const platform::HeldFolder& workFolder, std::string_view name) {
-  const std::optional<platform::HeldFile> file =
-      platform::OpenOwnFile(workFolder, std::string(name), platform::OwnFilePlace::kWorkFolder);
-  return file ? file->ReadAll() : std::string();
-}
-
 std::string DrawLines(const MeasurementSetup& setup, const platform::HeldFolder& workFolder,
                       std::int32_t cutoff, std::int32_t sampleRate, ReadablePictures& pictures) {
   const std::string rendered = workFolder.PathThroughHandle(std::string(kReadableSpectrumName));
@@ -77,8 +71,8 @@ std::string DrawLines(const MeasurementSetup& setup, const platform::HeldFolder&
   if (!status) return "FFmpeg took too long to draw the lines";
   if (*status != 0)
     return "FFmpeg could not draw the lines (exit status " + std::to_string(*status) + ")";
-  pictures.picture = ReadOwnPicture(workFolder, kPictureName);
-  pictures.thumbnail = ReadOwnPicture(workFolder, kThumbnailName);
+  pictures.picture = ReadToolPicture(workFolder, kPictureName);
+  pictures.thumbnail = ReadToolPicture(workFolder, kThumbnailName);
   if (pictures.picture.empty() || pictures.thumbnail.empty()) return "FFmpeg wrote no PNG picture";
   return {};
 }

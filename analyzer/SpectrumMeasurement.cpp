@@ -6,7 +6,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/HeldFolder.h"
+#include "platform/OutputFile.h"
 #include "platform/Random.h"
 #include "platform/Subprocess.h"
 
@@ -158,12 +158,10 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
 // The wall in the audio that the measurement's run rendered for it.
 WallMeasurement ReadWall(const platform::HeldFolder& workFolder, std::int32_t sampleRate,
                          const EncoderHeader& header) {
-  const std::optional<platform::HeldFile> file =
-      platform::OpenOwnFile(workFolder, std::string(kWallSpectrumName));
-  if (!file) return {};
-  const std::string bitmap = file->ReadAll();
+  const std::string bitmap = ReadToolPicture(workFolder, kWallSpectrumName);
+  if (bitmap.empty()) return {};
   return MeasureWall(
-      std::span(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size()), sampleRate,
+      platform::AsBytes(bitmap), sampleRate,
       header.mode == EncodingMode::kVariable || header.mode == EncodingMode::kAverage);
 }
 
@@ -214,6 +212,12 @@ platform::ChildSetup ToolChildSetup(const MeasurementSetup& setup,
 
 std::string ToolPathInWorkFolder(const platform::HeldFolder& workFolder, std::string_view name) {
   return workFolder.PathThroughHandle(std::string(name), platform::kInheritedFolderDescriptor);
+}
+
+std::string ReadToolPicture(const platform::HeldFolder& workFolder, std::string_view name) {
+  const std::optional<platform::HeldFile> file =
+      platform::OpenOwnFile(workFolder, std::string(name), platform::OwnFilePlace::kWorkFolder);
+  return file ? file->ReadAll() : std::string();
 }
 
 std::vector<std::string> AppendPictureOutput(std::vector<std::string> arguments,

@@ -41,6 +41,11 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
 // descriptor where the system has one).
 std::string ToolPathInWorkFolder(const platform::HeldFolder& workFolder, std::string_view name);
 
+// The whole picture `name` that the tool wrote in the check's work folder, empty when there is
+// none. The folder is the program's alone, so the permissions the tool gave the file do not
+// matter.
+std::string ReadToolPicture(const platform::HeldFolder& workFolder, std::string_view name);
+
 // The arguments with those that write the graph's output `label` (or its only output, for an
 // empty label) as the one picture `name` in the work folder.
 std::vector<std::string> AppendPictureOutput(std::vector<std::string> arguments,

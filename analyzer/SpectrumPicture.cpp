@@ -11,9 +11,6 @@
 namespace kelvane {
 namespace {
 
-constexpr std::uint16_t kBitmapSignature = 19778;  // "BM"
-constexpr std::uint16_t kGreyBitsPerPixel = 8;
-
 struct EndOfPicture {};
 
 // Reads a file byte by byte through a 4096-byte buffer.

@@ -6,6 +6,11 @@
 
 namespace kelvane {
 
+// The BMP pictures that the tool renders for the checks: the signature "BM" and 8 bits (one grey
+// level) a pixel.
+inline constexpr std::uint16_t kBitmapSignature = 19778;
+inline constexpr std::uint16_t kGreyBitsPerPixel = 8;
+
 struct PictureSize {
   std::int32_t width = 0;
   std::int32_t height = 0;

@@ -7,6 +7,7 @@
 
 #include "analyzer/VersionLine.h"
 #include "platform/FileIdentity.h"
+#include "platform/OutputFile.h"
 #include "platform/Processors.h"
 #include "platform/Subprocess.h"
 
@@ -19,10 +20,6 @@ constexpr std::string_view kUnknownVersion = "Unknown";
 // (without the descriptor protocol that checks now need).
 constexpr std::string_view kFirstReleaseConfiguration =
     "--enable-protocol=file --enable-demuxer=mp3 --enable-decoder='mp3,mp3float'";
-
-std::span<const std::uint8_t> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // The stamp: the image's name and the identity of the tool file that was found to be that image,
 // so that later runs know the unchanged file without reading it. (Earlier builds wrote the name
@@ -49,7 +46,7 @@ Origin OriginOf(const platform::HeldFolder& folder, const platform::HeldFile& to
   }
   if (stamp == StampText(imageName, platform::IdentityOf(tool))) return Origin::kThisBuild;
   const std::string content = tool.ReadAll();
-  if (std::ranges::equal(AsBytes(content), image)) return Origin::kThisBuildUnstamped;
+  if (std::ranges::equal(platform::AsBytes(content), image)) return Origin::kThisBuildUnstamped;
   if (stamp && StampedImage(*stamp) != imageName) return Origin::kAnotherBuild;
   if (content.find(kFirstReleaseConfiguration) != std::string::npos) return Origin::kAnotherBuild;
   return Origin::kForeign;
@@ -69,7 +66,7 @@ constexpr std::uint64_t kWrittenBytesPerInputByte = 256;
 platform::HeldFile StartableTool(const platform::HeldFolder& folder, platform::HeldFile tool) {
   if (platform::AllowsExecution(folder)) return tool;
   if (std::optional<platform::HeldFile> inMemory =
-          platform::ExecutableInMemory(AsBytes(tool.ReadAll()))) {
+          platform::ExecutableInMemory(platform::AsBytes(tool.ReadAll()))) {
     return std::move(*inMemory);
   }
   throw std::runtime_error("cannot start programs from " + folder.path() +
@@ -111,7 +108,7 @@ ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
     // Written last: a run stopped before this point leaves no stamp or the old one, and the
     // next run knows the tool by its content or writes it again.
     platform::WriteFileAtomically(tool.folder, std::string(kStampName),
-                                  AsBytes(StampText(imageName, identity)),
+                                  platform::AsBytes(StampText(imageName, identity)),
                                   platform::FileMode::kPrivate);
   }
   return tool;
@@ -143,7 +140,7 @@ std::string QueryToolVersion(const ProvisionedTool& tool, bool force) {
   const std::optional<std::string> version = MatchVersionLine(*line);
   if (!version) return std::string(kUnknownVersion);
   const std::string text = "v" + *version;
-  platform::WriteFileAtomically(tool.folder, cacheName, AsBytes(text),
+  platform::WriteFileAtomically(tool.folder, cacheName, platform::AsBytes(text),
                                 platform::FileMode::kPrivate);
   return text;
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "analyzer/SpectrumPicture.h"
+
 namespace kelvane {
 namespace {
 
@@ -40,7 +42,6 @@ constexpr double kInformative = 20.0;
 // The music reaches a frequency where its long-term level is this far above the floor.
 constexpr double kTopAboveFloor = 20.0;
 
-constexpr std::uint16_t kGreyBitsPerPixel = 8;
 constexpr std::size_t kBitmapHeaderBytes = 54;
 
 std::uint32_t LittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
@@ -58,7 +59,9 @@ struct Levels {
 };
 
 std::optional<Levels> ReadLevels(std::span<const std::uint8_t> bitmap) {
-  if (bitmap.size() < kBitmapHeaderBytes || bitmap[0] != 'B' || bitmap[1] != 'M') return {};
+  if (bitmap.size() < kBitmapHeaderBytes || LittleEndian(bitmap, 0, 2) != kBitmapSignature) {
+    return {};
+  }
   const std::size_t offset = LittleEndian(bitmap, 10, 4);
   const auto width = static_cast<std::int32_t>(LittleEndian(bitmap, 18, 4));
   const auto height = static_cast<std::int32_t>(LittleEndian(bitmap, 22, 4));

@@ -120,10 +120,15 @@ function(kelvane_add_ffmpeg name)
     LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
 endfunction()
 
-kelvane_add_ffmpeg(ffmpeg
-  PATCH_COMMAND ${CMAKE_COMMAND} -DPATCHES=${patch_folder} -P ${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake)
-# A changed patch series is applied to a fresh copy of the release.
-ExternalProject_Add_StepDependencies(ffmpeg download ${patch_files})
+# The same with Kelvane's patch series.
+function(kelvane_add_patched_ffmpeg name)
+  kelvane_add_ffmpeg(${name} ${ARGN}
+    PATCH_COMMAND ${CMAKE_COMMAND} -DPATCHES=${patch_folder} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ApplyPatches.cmake)
+  # A changed patch series is applied to a fresh copy of the release.
+  ExternalProject_Add_StepDependencies(${name} download ${patch_files})
+endfunction()
+
+kelvane_add_patched_ffmpeg(ffmpeg)
 ExternalProject_Get_Property(ffmpeg BINARY_DIR)
 set(KELVANE_FFMPEG_IMAGE "${BINARY_DIR}/${executable}")
 kelvane_note_ffmpeg("${KELVANE_FFMPEG_IMAGE}" "${release}" "${KELVANE_FFMPEG_SOURCE}")
@@ -141,12 +146,10 @@ endif()
 # library so that an allocator that fails on request can be preloaded into it.
 function(kelvane_add_dynamic_ffmpeg name)
   list(REMOVE_ITEM KELVANE_FFMPEG_CONFIGURE_FLAGS --extra-ldflags=-static)
-  kelvane_add_ffmpeg(${name} ${ARGN})
+  kelvane_add_patched_ffmpeg(${name} ${ARGN})
 endfunction()
 if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
-  kelvane_add_dynamic_ffmpeg(ffmpeg_dynamic EXCLUDE_FROM_ALL ON
-    PATCH_COMMAND ${CMAKE_COMMAND} -DPATCHES=${patch_folder} -P ${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake)
-  ExternalProject_Add_StepDependencies(ffmpeg_dynamic download ${patch_files})
+  kelvane_add_dynamic_ffmpeg(ffmpeg_dynamic EXCLUDE_FROM_ALL ON)
   ExternalProject_Get_Property(ffmpeg_dynamic BINARY_DIR)
   set(KELVANE_DYNAMIC_FFMPEG "${BINARY_DIR}/${executable}")
 endif()

@@ -38,12 +38,22 @@ MatchState CheckBatchItem(std::size_t item, const std::string& path, std::uint32
 
   std::lock_guard lock(outputLock);
   WriteReportLine(path, bitRate, frequency, realRate, matched);
+  CountCheck(matched, fake, fail);
+  return matched;
+}
+
+void CountCheck(MatchState matched, std::uint32_t& fake, std::uint32_t& fail) {
   if (matched == MatchState::kAbsent) {
     ++fail;
   } else if (matched == MatchState::kNotMatched) {
     ++fake;
   }
-  return matched;
+}
+
+std::int32_t BatchResult(Mode mode, std::size_t files, std::uint32_t fake, std::uint32_t fail) {
+  const auto fileCount = static_cast<std::uint32_t>(
+      std::min<std::size_t>(files, std::numeric_limits<std::uint32_t>::max()));
+  return PackSuccessResult(static_cast<std::uint8_t>(mode), fileCount, fake, fail);
 }
 
 std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files, std::mutex& outputLock,
@@ -67,9 +77,7 @@ std::int32_t RunBatchCheck(Mode mode, const std::vector<std::string>& files, std
 
   WriteLine("\nFake: " + std::to_string(fakeCount) + ", Fail: " + std::to_string(failCount) +
             ", Elapsed: " + FormatConstantDuration(elapsed));
-  const auto fileCount = static_cast<std::uint32_t>(
-      std::min<std::size_t>(files.size(), std::numeric_limits<std::uint32_t>::max()));
-  return PackSuccessResult(static_cast<std::uint8_t>(mode), fileCount, fakeCount, failCount);
+  return BatchResult(mode, files.size(), fakeCount, failCount);
 }
 
 }  // namespace kelvane

@@ -24,6 +24,13 @@ MatchState CheckBatchItem(const std::string& path, std::uint32_t& fake, std::uin
 MatchState CheckBatchItem(std::size_t item, const std::string& path, std::uint32_t& fake,
                           std::uint32_t& fail, std::mutex& outputLock, const FileCheck& check);
 
+// Counts one finished check of a batch: a failure when it gave no verdict, a fake when the
+// declared rate does not fit.
+void CountCheck(MatchState matched, std::uint32_t& fake, std::uint32_t& fail);
+
+// The mode-1 or mode-2 result code of a batch of `files` files with its counts.
+std::int32_t BatchResult(Mode mode, std::size_t files, std::uint32_t fake, std::uint32_t fail);
+
 // How many checks of a batch run at once for a number of available processors: all but one of
 // them, at most 8, and at least 1; without an argument, for the processors of this process.
 int SuggestedThreadCount(int processors);

@@ -7,10 +7,6 @@
 
 namespace kelvane {
 
-// The check itself is the batch's (CheckBitRate). The single-file mode differs from it only in
-// the result code it builds (from the first negative code, of the measurement or of the
-// estimate), an interruption that ends it before any output, and the header written after the
-// measurement.
 std::int32_t SingleFileResult(std::int32_t bitRate, std::int32_t frequency, std::int32_t realRate,
                               MatchState matched) {
   if (const std::int32_t failure = CheckFailureCode(frequency, realRate); failure != 0) {
@@ -21,6 +17,10 @@ std::int32_t SingleFileResult(std::int32_t bitRate, std::int32_t frequency, std:
       static_cast<std::uint32_t>(bitRate), static_cast<std::uint32_t>(realRate));
 }
 
+// The check itself is the batch's (CheckBitRate). The single-file mode differs from it only in
+// the result code it builds (from the first negative code, of the measurement or of the
+// estimate), an interruption that ends it before any output, and the header written after the
+// measurement.
 std::int32_t RunSingleFileCheck(const std::string& path, const FileCheck& check) {
   std::int32_t bitRate = -1;
   std::int32_t frequency = -1;

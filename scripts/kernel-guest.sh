@@ -9,6 +9,16 @@
 . "$(dirname "${BASH_SOURCE[0]}")/debian-archive.sh"
 
 guest_cache=${KELVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvane}
+guest_init=$(dirname "${BASH_SOURCE[0]}")/kernel-guest-init
+
+# guest_install_busybox DEB PATH: installs the busybox program of a busybox-static package.
+guest_install_busybox() {
+  local scratch
+  scratch=$(mktemp -d)
+  dpkg-deb -x "$1" "$scratch"
+  install -m 755 "$(find "$scratch" -path '*bin/busybox')" "$2"
+  rm -rf "$scratch"
+}
 
 # Debian's name of an architecture, from the one the build scripts use.
 guest_debian_arch() {
@@ -100,13 +110,8 @@ guest_host_busybox() {
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
   folder=$guest_cache/busybox/$suite-$arch
   if [ ! -x "$folder/busybox" ]; then
-    local deb scratch
-    deb=$(guest_download "$suite" "$arch" busybox-static)
-    scratch=$(mktemp -d)
-    dpkg-deb -x "$deb" "$scratch"
     mkdir -p "$folder"
-    install -m 755 "$(find "$scratch" -path '*bin/busybox')" "$folder/busybox"
-    rm -rf "$scratch"
+    guest_install_busybox "$(guest_download "$suite" "$arch" busybox-static)" "$folder/busybox"
   fi
   echo "$folder/busybox"
 }
@@ -144,17 +149,16 @@ guest_kernel() {
   deb=$(guest_download "$suite" "$arch" "$package")
   busybox_deb=$(guest_download "$suite" "$arch" busybox-static)
   local folder
-  folder=$guest_cache/kernels/$(basename "$deb" .deb)+$(basename "$busybox_deb" .deb)+$(sha256sum "$(dirname "${BASH_SOURCE[0]}")/kernel-guest-init" | cut -c1-12)
+  folder=$guest_cache/kernels/$(basename "$deb" .deb)+$(basename "$busybox_deb" .deb)+$(sha256sum "$guest_init" | cut -c1-12)
   if [ ! -f "$folder/initrd" ]; then
     rm -rf "$guest_cache/kernels/$(basename "$deb" .deb)"+*  # made by an earlier init
     local host_busybox scratch
     host_busybox=$(guest_host_busybox)
     scratch=$(mktemp -d)
     dpkg-deb -x "$deb" "$scratch/package"
-    dpkg-deb -x "$busybox_deb" "$scratch/busybox"
     mkdir -p "$scratch/initrd/bin" "$scratch/initrd/modules" "$folder"
-    install -m 755 "$(find "$scratch/busybox" -path '*bin/busybox')" "$scratch/initrd/bin/busybox"
-    install -m 755 "$(dirname "${BASH_SOURCE[0]}")/kernel-guest-init" "$scratch/initrd/init"
+    guest_install_busybox "$busybox_deb" "$scratch/initrd/bin/busybox"
+    install -m 755 "$guest_init" "$scratch/initrd/init"
     guest_copy_modules "$scratch/package" "$scratch/initrd" virtio_pci virtio_mmio 9pnet_virtio 9p
     rm -f "$scratch/initrd"/.loaded-*
     (cd "$scratch/initrd" && find . | "$host_busybox" cpio -o -H newc 2>/dev/null | gzip -1) \

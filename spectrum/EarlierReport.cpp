@@ -31,9 +31,9 @@ bool RemoveEarlierReport(const platform::HeldFolder& reportFolder,
   const std::string pageName(kReportPageName);
   const std::optional<std::string> page =
       platform::ReadFileStart(reportFolder, pageName, kLongestPage);
-  const std::string mark =
-      "<meta name=\"generator\" content=\"" + std::string(kReportPageMarker) + "\">";
-  if (!page || page->size() == kLongestPage || page->find(mark) == std::string::npos) return false;
+  if (!page || page->size() == kLongestPage || page->find(kReportPageMark) == std::string::npos) {
+    return false;
+  }
   std::vector<std::string> pictures;
   for (const std::string& name : names) {
     if (name == pageName) continue;

@@ -18,8 +18,8 @@ enum class ReportLines { kCsv, kJson };
 // assessment beside its verdict. The report folder is made, or must be empty or hold only an
 // earlier report (which is replaced, see EarlierReport.h): nothing of the user's is ever
 // replaced. An interruption still writes the page of the files checked so far, marked
-// incomplete, and is then thrown on. Throws when the folder cannot be used, or when a picture or
-// the page could not be written.
+// incomplete, and is then thrown on. Throws when the folder cannot be used or the page could not
+// be written; pictures that could not be written are a shortfall of the run.
 std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
                              Program::RunNotes& notes, ReportLines lines = ReportLines::kCsv);
 

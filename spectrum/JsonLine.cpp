@@ -4,37 +4,12 @@
 #include <cstdio>
 
 #include "analyzer/SecondOpinion.h"
+#include "frontend/AsciiCase.h"
+#include "frontend/Report.h"
+#include "spectrum/UnicodeText.h"
 
 namespace kelvane {
 namespace {
-
-// The length of the UTF-8 sequence at the start of `text`, or 0 when it is not one.
-std::size_t Utf8Length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  std::uint32_t lowest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    lowest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    lowest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    lowest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  std::uint32_t point = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    point = (point << 6) | (next & 0x3F);
-  }
-  const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
-  return point < lowest || point > 0x10FFFF || surrogate ? 0 : length;
-}
 
 std::string Escaped(unsigned code) {
   char escape[8];
@@ -70,16 +45,11 @@ std::string_view ModeName(EncodingMode mode) {
   return {};
 }
 
+// The report's True, False or null as JSON's true, false or null.
 std::string VerdictOf(MatchState matched) {
-  switch (matched) {
-    case MatchState::kMatched:
-      return "true";
-    case MatchState::kNotMatched:
-      return "false";
-    case MatchState::kAbsent:
-      break;
-  }
-  return "null";
+  std::string verdict(MatchStateText(matched));
+  for (char& c : verdict) c = AsciiLower(c);
+  return verdict;
 }
 
 }  // namespace
@@ -95,7 +65,7 @@ std::string JsonString(std::string_view text) {
       json += Escaped(byte);
     } else if (byte < 0x80) {
       json += static_cast<char>(byte);
-    } else if (const std::size_t length = Utf8Length(text); length > 0) {
+    } else if (const std::size_t length = Utf8SequenceLength(text); length > 0) {
       json.append(text.substr(0, length));
       text.remove_prefix(length - 1);
     } else {

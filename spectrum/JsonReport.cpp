@@ -1,6 +1,5 @@
 #include "spectrum/JsonReport.h"
 
-#include <limits>
 #include <mutex>
 
 #include "analyzer/SecondOpinion.h"
@@ -36,14 +35,11 @@ std::int32_t RunJsonReport(Mode mode, const std::vector<std::string>& files,
     const std::lock_guard lock(Program::OutputLock);
     WriteLine(JsonLine({path, bitRate, frequency, realRate, matched, opinion}));
     singleResult = SingleFileResult(bitRate, frequency, realRate, matched);
-    if (matched == MatchState::kAbsent) ++failCount;
-    if (matched == MatchState::kNotMatched) ++fakeCount;
+    CountCheck(matched, fakeCount, failCount);
   });
   platform::ThrowIfInterrupted();
   if (mode == Mode::kSingleFile) return singleResult;
-  const auto fileCount = static_cast<std::uint32_t>(
-      std::min<std::size_t>(files.size(), std::numeric_limits<std::uint32_t>::max()));
-  return PackSuccessResult(static_cast<std::uint8_t>(mode), fileCount, fakeCount, failCount);
+  return BatchResult(mode, files.size(), fakeCount, failCount);
 }
 
 }  // namespace kelvane

@@ -33,9 +33,13 @@ std::optional<std::string> WriteInFolder(const platform::HeldFolder& folder,
   return std::nullopt;
 }
 
-std::runtime_error NotAPicture(const std::string& path) {
-  return std::runtime_error("refusing to write the picture over " + path +
-                            ": it is not a PNG picture");
+// A named picture replaces nothing but a PNG picture; `shown` is how messages name it.
+void RefuseAnythingButAPicture(const NamedPicture& picture, const std::string& shown) {
+  if (platform::ExistingFileAt(picture.folder, picture.name, kPngSignature) ==
+      platform::ExistingFile::kOther) {
+    throw std::runtime_error("refusing to write the picture over " + shown +
+                             ": it is not a PNG picture");
+  }
 }
 
 }  // namespace
@@ -84,18 +88,12 @@ std::string WritePictureBesideFile(const std::optional<platform::HeldFolder>& fo
 NamedPicture OpenNamedPicture(const std::string& path) {
   NamedPicture picture{platform::OpenOutputFolder(platform::FolderOfPath(path)),
                        platform::NameInPath(path)};
-  if (platform::ExistingFileAt(picture.folder, picture.name, kPngSignature) ==
-      platform::ExistingFile::kOther) {
-    throw NotAPicture(path);
-  }
+  RefuseAnythingButAPicture(picture, path);
   return picture;
 }
 
 void WriteNamedPicture(const NamedPicture& picture, const std::string& png) {
-  if (platform::ExistingFileAt(picture.folder, picture.name, kPngSignature) ==
-      platform::ExistingFile::kOther) {
-    throw NotAPicture(picture.folder.path() + picture.name);
-  }
+  RefuseAnythingButAPicture(picture, picture.folder.path() + picture.name);
   platform::ReplaceFile(picture.folder, picture.name, platform::AsBytes(png));
 }
 

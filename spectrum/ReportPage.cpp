@@ -10,8 +10,6 @@
 
 namespace kelvane {
 
-const std::string_view kReportPageMarker = "kelvane-spectrum report page";
-
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -267,13 +265,11 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
                        std::size_t fileCount, std::string_view nonce) {
   // Only the page's own script runs (the one that carries the nonce): no handler or script
   // that a name could smuggle in, should its escaping ever fail.
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"generator\" content=\"" +
-      std::string(kReportPageMarker) +
-      "\">\n<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src "
-      "'self'; "
-      "style-src 'unsafe-inline'; script-src 'nonce-" +
+  std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  page += kReportPageMark;
+  page +=
+      "\n<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src "
+      "'self'; style-src 'unsafe-inline'; script-src 'nonce-" +
       std::string(nonce) + "'\">\n<title>Kelvane: " + EscapeHtml(folder) + "</title>\n<style>" +
       std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>Kelvane: <span class=\"folder name\">" +
       EscapeHtml(folder, HiddenCharacters::kMarked) + "</span></h1>\n" + Summary(rows, fileCount) +

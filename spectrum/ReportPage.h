@@ -36,7 +36,8 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
                        std::size_t fileCount, std::string_view nonce);
 
 // What every report page carries in its head, by which a later run knows the page as its own.
-extern const std::string_view kReportPageMarker;
+inline constexpr std::string_view kReportPageMark =
+    "<meta name=\"generator\" content=\"kelvane-spectrum report page\">";
 
 // Text for HTML, inside an element or a quoted attribute: the markup characters as references,
 // a byte that is not UTF-8 as U+FFFD, and a character that shows nothing or turns the text
