@@ -453,14 +453,18 @@ std::vector<std::string> ReportedPaths(const std::string& output) {
 // that it is incomplete; every picture left is one the page shows, and the exit status is the
 // signal's. A second run into the same folder replaces that report with a whole one.
 TEST(SpectrumFolderReport, AnInterruptedReportShowsTheFilesCheckedAndARerunReplacesIt) {
-  constexpr int kFiles = 12;
+  // Short songs give the first rows soon; the long one, last in the folder, is still to be
+  // checked when the signal comes, with one worker or many, however slow the machine.
+  constexpr int kShortFiles = 5;
+  constexpr int kFiles = kShortFiles + 1;
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     const test::Kelvane kelvane;
     const test::ScratchFolder music;
     const test::ScratchFolder report;
-    for (int i = 0; i < kFiles; ++i) {
-      std::filesystem::copy_file(test::Fixture("long-192.mp3"),
+    std::filesystem::copy_file(test::Fixture("long-192.mp3"), music / "the-long-song.mp3");
+    for (int i = 0; i < kShortFiles; ++i) {
+      std::filesystem::copy_file(test::Fixture("genuine-128.mp3"),
                                  music / ("song" + std::to_string(i) + ".mp3"));
     }
     const std::string outdir = report / "out";
@@ -473,7 +477,7 @@ TEST(SpectrumFolderReport, AnInterruptedReportShowsTheFilesCheckedAndARerunRepla
       return std::any_of(entries.begin(), entries.end(),
                          [](const std::string& entry) { return entry.ends_with(".thumb.png"); });
     };
-    for (int i = 0; i < 3000 && !aThumbnail(); ++i) ::usleep(10000);
+    for (int i = 0; i < 12000 && !aThumbnail(); ++i) ::usleep(10000);
     ::kill(run.pid(), signal);
     const test::RunResult interrupted = run.Finish();
     EXPECT_EQ(interrupted.status, 128 + signal);
@@ -502,13 +506,15 @@ TEST(SpectrumFolderReport, AnInterruptedReportShowsTheFilesCheckedAndARerunRepla
       EXPECT_TRUE(entry == "index.html" || Contains(page, "\"" + entry + "\"")) << entry;
     }
 
+    // The long song has done its part; left in, it would cost an emulator minutes.
+    std::filesystem::remove(music / "the-long-song.mp3");
     const test::RunResult rerun = kelvane.RunSpectrum({music.path(), outdir});
     EXPECT_EQ(rerun.status, 0) << rerun.error;
-    EXPECT_EQ(ReportedPaths(rerun.output).size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(ReportedPaths(rerun.output).size(), static_cast<std::size_t>(kShortFiles));
     const std::string whole = test::ReadTextFile(outdir + "/index.html");
-    EXPECT_EQ(Count(whole, "<tr class=\"genuine\">"), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(Count(whole, "<tr class=\"genuine\">"), static_cast<std::size_t>(kShortFiles));
     EXPECT_FALSE(Contains(whole, "class=\"incomplete\""));
-    EXPECT_EQ(test::FolderEntries(outdir).size(), static_cast<std::size_t>(2 * kFiles + 1));
+    EXPECT_EQ(test::FolderEntries(outdir).size(), static_cast<std::size_t>(2 * kShortFiles + 1));
     EXPECT_TRUE(kelvane.Leftovers().empty());
   }
 }
