@@ -20,6 +20,7 @@ extern "C" {
 #include <utility>
 
 #include "platform/ChildRegistry.h"
+#include "platform/Errors.h"
 #include "platform/linux/ConfinedStart.h"
 #include "platform/posix/Descriptor.h"
 
@@ -27,10 +28,6 @@ extern char** environ;
 
 namespace kelvane::platform {
 namespace {
-
-[[noreturn]] void ThrowError(int error, const std::string& what) {
-  throw std::system_error(error, std::generic_category(), what);
-}
 
 class SpawnSetup {
  public:
@@ -85,7 +82,7 @@ class HighCopy {
  public:
   explicit HighCopy(int descriptor)
       : descriptor_(descriptor < 0 ? -1 : ::fcntl(descriptor, F_DUPFD_CLOEXEC, kLowest)) {
-    if (descriptor >= 0 && descriptor_ < 0) ThrowError(errno, "cannot pass a file to a child");
+    if (descriptor >= 0 && descriptor_ < 0) ThrowSystemError(errno, "cannot pass a file to a child");
   }
   ~HighCopy() {
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -160,7 +157,7 @@ InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
 Child::Child(const std::string& program, const std::vector<std::string>& arguments, Capture capture,
              const ChildSetup& setup) {
   int pipeEnds[2];
-  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) ThrowError(errno, "cannot create a pipe");
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) ThrowSystemError(errno, "cannot create a pipe");
   captured_ = InputPipe(pipeEnds[0]);
   const HighCopy pipeWriter(pipeEnds[1]);
   ::close(pipeEnds[1]);
@@ -181,7 +178,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
       pid_ = StartConfined({argv.data(), environment.get(), pipeWriter.get(), capturedStream,
                             passed, setup.confinement});
     } catch (const std::system_error& failure) {
-      ThrowError(failure.code().value(), "cannot start " + program);
+      ThrowSystemError(failure.code().value(), "cannot start " + program);
     }
   } else {
     SpawnSetup spawn;
@@ -191,7 +188,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
                                     : program;
     const int error = ::posix_spawn(&pid_, started.c_str(), spawn.actions(), spawn.attributes(),
                                     argv.data(), environment.get());
-    if (error != 0) ThrowError(error, "cannot start " + program);
+    if (error != 0) ThrowSystemError(error, "cannot start " + program);
   }
 
   pidDescriptor_ = ::pidfd_open(pid_, 0);
@@ -199,7 +196,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     const int openError = errno;
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
-    ThrowError(openError, "cannot follow the child process of " + program);
+    ThrowSystemError(openError, "cannot follow the child process of " + program);
   }
   RegisterChild(pidDescriptor_);
 }
@@ -233,7 +230,7 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
     const int ready = ::poll(targets, pipeWatched ? 2 : 1, static_cast<int>(left.count()));
     if (ready < 0) {
       if (errno == EINTR) continue;
-      ThrowError(errno, "cannot wait for a child process");
+      ThrowSystemError(errno, "cannot wait for a child process");
     }
     if (targets[0].revents != 0) break;
     if (ready == 0) continue;
@@ -246,7 +243,7 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
   }
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) ThrowError(errno, "cannot wait for a child process");
+    if (errno != EINTR) ThrowSystemError(errno, "cannot wait for a child process");
   }
   reaped_ = true;
   return DecodeStatus(status);

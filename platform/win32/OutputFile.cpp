@@ -4,24 +4,20 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/win32/Utf8.h"
 
 namespace kelvane::platform {
 namespace {
-
-[[noreturn]] void ThrowError(DWORD error, const std::string& what) {
-  throw std::system_error(static_cast<int>(error), std::system_category(), what);
-}
 
 void WriteAll(HANDLE file, std::span<const std::uint8_t> bytes, const std::string& path) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
     DWORD written = 0;
     if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) {
-      ThrowError(::GetLastError(), "cannot write " + path);
+      ThrowSystemError("cannot write " + path);
     }
     bytes = bytes.subspan(written);
   }
@@ -41,18 +37,17 @@ HeldFolder OpenHeld(const std::string& path) {
   const HANDLE handle = ::CreateFileW(
       name.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    ThrowError(::GetLastError(), "cannot open the folder " + path);
+  if (handle == INVALID_HANDLE_VALUE) ThrowSystemError("cannot open the folder " + path);
   HeldFolder folder(ShownFolder(path), handle);
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle, &information)) {
-    ThrowError(::GetLastError(), "cannot examine " + path);
+    ThrowSystemError("cannot examine " + path);
   }
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     throw std::runtime_error("cannot use the folder " + path + ": it is a symbolic link");
   }
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    ThrowError(ERROR_DIRECTORY, "cannot open the folder " + path);
+    ThrowSystemError(ERROR_DIRECTORY, "cannot open the folder " + path);
   }
   return folder;
 }
@@ -64,7 +59,7 @@ HeldFolder OpenOutputFolder(const std::string& path) { return OpenHeld(path); }
 HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
   made = ::CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
   if (!made && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-    ThrowError(::GetLastError(), "cannot make the folder " + path);
+    ThrowSystemError("cannot make the folder " + path);
   }
   return OpenHeld(path);
 }
@@ -76,7 +71,7 @@ std::vector<std::string> FolderEntryNames(const HeldFolder& folder) {
   WIN32_FIND_DATAW item;
   const HANDLE search = ::FindFirstFileW(pattern.c_str(), &item);
   if (search == INVALID_HANDLE_VALUE) {
-    ThrowError(::GetLastError(), "cannot read the folder " + folder.path());
+    ThrowSystemError("cannot read the folder " + folder.path());
   }
   std::vector<std::string> names;
   do {
@@ -85,7 +80,8 @@ std::vector<std::string> FolderEntryNames(const HeldFolder& folder) {
   } while (::FindNextFileW(search, &item));
   const DWORD error = ::GetLastError();
   ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) ThrowError(error, "cannot read the folder " + folder.path());
+  if (error != ERROR_NO_MORE_FILES)
+    ThrowSystemError(static_cast<int>(error), "cannot read the folder " + folder.path());
   return names;
 }
 
@@ -101,7 +97,7 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
       return NewFile::kFolderNotWritable;
     }
-    ThrowError(error, "cannot create " + path);
+    ThrowSystemError(static_cast<int>(error), "cannot create " + path);
   }
   try {
     WriteAll(file, bytes, path);
@@ -113,7 +109,7 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
   if (!::CloseHandle(file)) {
     const DWORD error = ::GetLastError();
     ::DeleteFileW(wide.c_str());
-    ThrowError(error, "cannot write " + path);
+    ThrowSystemError(static_cast<int>(error), "cannot write " + path);
   }
   return NewFile::kWritten;
 }
@@ -121,7 +117,7 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
 void MoveReplacing(const HeldFolder& folder, const std::string& from, const std::string& to) {
   if (!::MoveFileExW(Widen(folder.path() + from).c_str(), Widen(folder.path() + to).c_str(),
                      MOVEFILE_REPLACE_EXISTING)) {
-    ThrowError(::GetLastError(), "cannot write " + folder.path() + to);
+    ThrowSystemError("cannot write " + folder.path() + to);
   }
 }
 
