@@ -22,21 +22,20 @@ bool IsFolder(const std::string& path) {
 
 InputFile::InputFile(const std::string& path)
     : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-  if (descriptor_ < 0) ThrowSystemError("cannot open " + path);
+  if (descriptor_.get() < 0) ThrowSystemError("cannot open " + path);
 }
-
-InputFile::~InputFile() { ::close(descriptor_); }
 
 std::size_t InputFile::Read(std::span<std::uint8_t> buffer) {
   for (;;) {
-    const ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
+    const ssize_t count = ::read(descriptor_.get(), buffer.data(), buffer.size());
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) ThrowSystemError("cannot read");
   }
 }
 
 void InputFile::Seek(std::int64_t offset) {
-  if (::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowSystemError("cannot seek");
+  if (::lseek(descriptor_.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+    ThrowSystemError("cannot seek");
 }
 
 }  // namespace kelvane::platform

@@ -123,7 +123,7 @@ HeldFolder OpenOutputFolder(const std::string& path) { return OpenHeld(path); }
 
 HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
   made = ::mkdir(OpenedPath(path).c_str(), 0777) == 0;
-  if (!made && errno != EEXIST) ThrowSystemError(errno, "cannot make the folder " + path);
+  if (!made && errno != EEXIST) ThrowSystemError("cannot make the folder " + path);
   HeldFolder folder = OpenHeld(path);
   // What was opened may not be what was made, if another user swapped it in between.
   struct stat status {};
@@ -135,7 +135,7 @@ HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
 
 std::optional<std::string> SharedFolderReason(const HeldFolder& folder) {
   struct stat status {};
-  if (::fstat(folder.handle(), &status) != 0) ThrowSystemError(errno, "cannot examine " + folder.path());
+  if (::fstat(folder.handle(), &status) != 0) ThrowSystemError("cannot examine " + folder.path());
   if (status.st_uid != ::geteuid() && status.st_uid != 0) return "it is owned by another user";
   if ((status.st_mode & S_IWOTH) != 0 ||
       ((status.st_mode & S_IWGRP) != 0 && !IsPrivateGroup(status.st_gid))) {
@@ -161,14 +161,14 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
   if (descriptor < 0) {
     if (errno == EEXIST) return NewFile::kNameTaken;
     if (errno == EACCES || errno == EPERM || errno == EROFS) return NewFile::kFolderNotWritable;
-    ThrowSystemError(errno, "cannot create " + path);
+    ThrowSystemError("cannot create " + path);
   }
   Descriptor file(descriptor);
   try {
     if (const int error = WriteAll(file.get(), bytes); error != 0) {
       ThrowSystemError(error, "cannot write " + path);
     }
-    if (::close(file.release()) != 0) ThrowSystemError(errno, "cannot write " + path);
+    if (::close(file.release()) != 0) ThrowSystemError("cannot write " + path);
   } catch (...) {
     ::unlinkat(folder.handle(), name.c_str(), 0);
     throw;
@@ -178,7 +178,7 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
 
 void MoveReplacing(const HeldFolder& folder, const std::string& from, const std::string& to) {
   if (::renameat(folder.handle(), from.c_str(), folder.handle(), to.c_str()) != 0) {
-    ThrowSystemError(errno, "cannot write " + folder.path() + to);
+    ThrowSystemError("cannot write " + folder.path() + to);
   }
 }
 

@@ -7,21 +7,11 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/win32/OwnedHandle.h"
 #include "platform/win32/Utf8.h"
 
 namespace kelvane::platform {
 namespace {
-
-void WriteAll(HANDLE file, std::span<const std::uint8_t> bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
-    DWORD written = 0;
-    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) {
-      ThrowSystemError("cannot write " + path);
-    }
-    bytes = bytes.subspan(written);
-  }
-}
 
 // The path as messages show what is in the folder: "" for the current folder, else ending in a
 // separator.
@@ -89,9 +79,9 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
                      std::span<const std::uint8_t> bytes) {
   const std::string path = folder.path() + name;
   const std::wstring wide = Widen(path);
-  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  OwnedHandle file(::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return NewFile::kNameTaken;
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
@@ -99,14 +89,12 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
     }
     ThrowSystemError(static_cast<int>(error), "cannot create " + path);
   }
-  try {
-    WriteAll(file, bytes, path);
-  } catch (...) {
-    ::CloseHandle(file);
+  if (const DWORD error = WriteAll(file.get(), bytes); error != 0) {
+    file = {};
     ::DeleteFileW(wide.c_str());
-    throw;
+    ThrowSystemError(static_cast<int>(error), "cannot write " + path);
   }
-  if (!::CloseHandle(file)) {
+  if (!::CloseHandle(file.release())) {
     const DWORD error = ::GetLastError();
     ::DeleteFileW(wide.c_str());
     ThrowSystemError(static_cast<int>(error), "cannot write " + path);
@@ -124,14 +112,14 @@ void MoveReplacing(const HeldFolder& folder, const std::string& from, const std:
 // A link (a reparse point) is opened itself and refused.
 std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::string& name,
                                          std::size_t limit, bool& missing) {
-  const HANDLE file = ::CreateFileW(
+  const OwnedHandle file(::CreateFileW(
       Widen(folder.path() + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  missing = file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  missing = file.get() == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (file.get() == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION information{};
   std::optional<std::string> bytes;
-  if (::GetFileInformationByHandle(file, &information) &&
+  if (::GetFileInformationByHandle(file.get(), &information) &&
       (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
           0) {
     bytes.emplace();
@@ -139,7 +127,7 @@ std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::st
     while (bytes && bytes->size() < limit) {
       DWORD count = 0;
       const DWORD wanted = static_cast<DWORD>(std::min(sizeof buffer, limit - bytes->size()));
-      if (!::ReadFile(file, buffer, wanted, &count, nullptr)) {
+      if (!::ReadFile(file.get(), buffer, wanted, &count, nullptr)) {
         bytes.reset();
       } else if (count == 0) {
         break;
@@ -148,7 +136,6 @@ std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::st
       }
     }
   }
-  ::CloseHandle(file);
   return bytes;
 }
 

@@ -15,22 +15,6 @@
 namespace kelvane::platform {
 namespace {
 
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~OwnedHandle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  HANDLE* out() { return &handle_; }
-  HANDLE release() { return std::exchange(handle_, nullptr); }
-
- private:
-  HANDLE handle_;
-};
-
 // An inheritable copy of one of the program's own standard handles (nothing when it has none).
 HANDLE InheritableCopy(DWORD stream) {
   const HANDLE original = ::GetStdHandle(stream);
@@ -140,15 +124,10 @@ HANDLE ConfiningJob(const Confinement& confinement) {
 
 }  // namespace
 
-void InputPipe::Close() {
-  if (handle_ != nullptr) ::CloseHandle(handle_);
-  handle_ = nullptr;
-}
-
 InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
   char chunk[kReadSize];
   DWORD count = 0;
-  if (!::ReadFile(handle_, chunk, sizeof chunk, &count, nullptr)) {
+  if (!::ReadFile(handle_.get(), chunk, sizeof chunk, &count, nullptr)) {
     return ::GetLastError() == ERROR_BROKEN_PIPE ? ReadResult::kEnd : ReadResult::kFailed;
   }
   if (count == 0) return ReadResult::kEnd;
