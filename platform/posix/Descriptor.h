@@ -11,8 +11,8 @@
 // Small pieces that the POSIX implementations share for working with open descriptors.
 namespace kelvane::platform {
 
-// A descriptor closed when the object goes, unless released; -1 is none. Every descriptor the
-// program holds is held by one of these. Closing leaves errno as it was.
+// A descriptor closed when the object goes, unless released; -1 is none. Closing leaves errno as
+// it was.
 class Descriptor {
  public:
   Descriptor() = default;

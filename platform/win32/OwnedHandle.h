@@ -9,7 +9,7 @@
 namespace kelvane::platform {
 
 // A handle closed when the object goes, unless released. Null and INVALID_HANDLE_VALUE (what a
-// failed CreateFile gives) are none. Every handle the program holds is held by one of these.
+// failed CreateFile gives) are none.
 class OwnedHandle {
  public:
   OwnedHandle() = default;
