@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <span>
+#include <stdexcept>
 
 #include "analyzer/ErrorCodes.h"
 #include "platform/FileSystem.h"
@@ -11,7 +11,10 @@
 namespace kelvane {
 namespace {
 
-struct EndOfPicture {};
+// A picture that ends before its rows do.
+struct EndOfPicture : std::runtime_error {
+  EndOfPicture() : std::runtime_error("the picture ends early") {}
+};
 
 // Reads a file byte by byte through a 4096-byte buffer.
 class BufferedReader {
@@ -146,8 +149,6 @@ std::int32_t AnalyzeSpectrumFile(const std::string& path, std::uint8_t threshold
   try {
     BufferedReader reader(path);
     return ScanRows(reader, threshold, ratio, expected);
-  } catch (const EndOfPicture&) {
-    return error::kAnalyzeSpectrumFailed;
   } catch (const std::exception&) {
     return error::kAnalyzeSpectrumFailed;
   }

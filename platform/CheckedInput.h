@@ -21,13 +21,12 @@ class CheckedInput {
   };
 
   explicit CheckedInput(const std::string& path);
-  ~CheckedInput();
   CheckedInput(const CheckedInput&) = delete;
   CheckedInput& operator=(const CheckedInput&) = delete;
 
   State state() const { return state_; }
   // The open file (POSIX: handed to the tool as a descriptor). kNoHandle unless kOpen.
-  NativeHandle handle() const { return handle_; }
+  NativeHandle handle() const { return handle_.get(); }
   // The file's size in bytes when it was opened.
   std::uint64_t size() const { return size_; }
   // Reads up to buffer.size() bytes at the offset without moving the file's position, which the
@@ -36,7 +35,7 @@ class CheckedInput {
 
  private:
   State state_ = State::kMissing;
-  NativeHandle handle_ = kNoHandle;
+  OwnedNativeHandle handle_;
   std::uint64_t size_ = 0;
 };
 

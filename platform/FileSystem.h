@@ -5,6 +5,12 @@
 #include <span>
 #include <string>
 
+#ifdef _WIN32
+#include "platform/win32/OwnedHandle.h"
+#else
+#include "platform/posix/Descriptor.h"
+#endif
+
 namespace kelvane::platform {
 
 #ifdef _WIN32
@@ -26,9 +32,6 @@ class InputFile {
  public:
   // Throws std::system_error when the file cannot be opened.
   explicit InputFile(const std::string& path);
-  ~InputFile();
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
 
   // Reads up to buffer.size() bytes; 0 at the end of the file. Throws std::system_error.
   std::size_t Read(std::span<std::uint8_t> buffer);
@@ -37,9 +40,9 @@ class InputFile {
 
  private:
 #ifdef _WIN32
-  void* handle_;
+  OwnedHandle handle_;
 #else
-  int descriptor_;
+  Descriptor descriptor_;
 #endif
 };
 

@@ -3,6 +3,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "platform/win32/OwnedHandle.h"
+#else
+#include "platform/posix/Descriptor.h"
+#endif
+
 namespace kelvane::platform {
 
 struct FolderEntry {
@@ -19,7 +25,6 @@ class WalkedFolder {
   explicit WalkedFolder(const std::string& path);
   // A real folder in `parent`, never a link to one.
   WalkedFolder(const WalkedFolder& parent, const std::string& name);
-  ~WalkedFolder();
   WalkedFolder(const WalkedFolder&) = delete;
   WalkedFolder& operator=(const WalkedFolder&) = delete;
 
@@ -32,7 +37,7 @@ class WalkedFolder {
 #ifdef _WIN32
   std::string path_;
 #else
-  int descriptor_ = -1;
+  Descriptor descriptor_;
   int openError_ = 0;
 #endif
 };

@@ -14,7 +14,7 @@ std::atomic<int> interruptSignal{0};
 int InterruptSignal() { return interruptSignal.load(); }
 
 void ThrowIfInterrupted() {
-  if (const int signal = InterruptSignal()) throw Interrupted{signal};
+  if (const int signal = InterruptSignal()) throw Interrupted(signal);
 }
 
 void RequestInterrupt(int signal) {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <exception>
+
 namespace kelvane::platform {
 
-// Thrown by a check that stopped because the user interrupted the program.
-struct Interrupted {
+// Thrown by a check that stopped because the user interrupted the program. Whoever catches
+// std::exception around a check catches this first, or lets it pass.
+struct Interrupted : std::exception {
+  explicit Interrupted(int number) : signal(number) {}
+  const char* what() const noexcept override { return "interrupted"; }
   int signal;
 };
 

@@ -32,19 +32,7 @@ void StopAllChildren() noexcept {
   for (const NativeHandle child : runningChildren) KillChild(child);
 }
 
-InputPipe::~InputPipe() { Close(); }
-
-InputPipe::InputPipe(InputPipe&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), pending_(std::move(other.pending_)) {}
-
-InputPipe& InputPipe::operator=(InputPipe&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    pending_ = std::move(other.pending_);
-  }
-  return *this;
-}
+void InputPipe::Close() { handle_ = {}; }
 
 std::optional<std::string> InputPipe::ReadAll() {
   std::string text = std::exchange(pending_, {});

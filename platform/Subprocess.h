@@ -8,15 +8,22 @@
 #include <vector>
 
 #include "platform/Confinement.h"
+#ifdef _WIN32
+#include "platform/win32/OwnedHandle.h"
+#else
+#include "platform/posix/Descriptor.h"
+#endif
 
 namespace kelvane::platform {
 
 #ifdef _WIN32
 using NativeHandle = void*;
 inline const NativeHandle kNoHandle = nullptr;
+using OwnedNativeHandle = OwnedHandle;
 #else
 using NativeHandle = int;
 inline const NativeHandle kNoHandle = -1;
+using OwnedNativeHandle = Descriptor;
 #endif
 
 // The read end of a pipe from a child process, closed when the object goes.
@@ -24,9 +31,6 @@ class InputPipe {
  public:
   InputPipe() = default;
   explicit InputPipe(NativeHandle handle) : handle_(handle) {}
-  ~InputPipe();
-  InputPipe(InputPipe&& other) noexcept;
-  InputPipe& operator=(InputPipe&& other) noexcept;
 
   // Reads until the writer closes the pipe; nothing when reading failed.
   std::optional<std::string> ReadAll();
@@ -35,13 +39,13 @@ class InputPipe {
   static constexpr std::size_t kReadSize = 65536;
   enum class ReadResult { kMore, kEnd, kFailed };
   ReadResult ReadSome(std::string& into);
-  NativeHandle handle() const { return handle_; }
+  NativeHandle handle() const { return handle_.get(); }
   // Reads one line (without its terminator); nothing when the pipe ends before a line.
   std::optional<std::string> ReadLine();
   void Close();
 
  private:
-  NativeHandle handle_ = kNoHandle;
+  OwnedNativeHandle handle_;
   std::string pending_;
 };
 
@@ -104,7 +108,7 @@ class Child {
   void* job_ = nullptr;  // the confined child's job: closing it kills what is left of the child
 #else
   int pid_ = -1;
-  int pidDescriptor_ = -1;
+  Descriptor pidDescriptor_;
 #endif
   bool reaped_ = false;
   InputPipe captured_;

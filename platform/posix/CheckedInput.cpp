@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/Descriptor.h"
 
@@ -18,30 +19,21 @@ namespace {
 // the folder before it.
 int OpenAnyLength(const std::string& path, int flags) {
   std::string_view rest = path;
-  int folder = AT_FDCWD;
+  Descriptor folder;  // none: the current folder
+  const auto from = [&folder] { return folder.get() < 0 ? AT_FDCWD : folder.get(); };
   while (rest.size() >= PATH_MAX) {
     const std::size_t slash = rest.substr(0, PATH_MAX - 1).rfind('/');
     if (slash == std::string_view::npos || slash == 0) {
-      if (folder != AT_FDCWD) ::close(folder);
       errno = ENAMETOOLONG;
       return -1;
     }
-    const int next = ::openat(folder, std::string(rest.substr(0, slash)).c_str(),
-                              O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int openError = errno;
-    if (folder != AT_FDCWD) ::close(folder);
-    if (next < 0) {
-      errno = openError;
-      return -1;
-    }
-    folder = next;
+    Descriptor next(::openat(from(), std::string(rest.substr(0, slash)).c_str(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (next.get() < 0) return -1;
+    folder = std::move(next);
     rest.remove_prefix(slash + 1);
   }
-  const int opened = ::openat(folder, std::string(rest).c_str(), flags);
-  const int openError = errno;
-  if (folder != AT_FDCWD) ::close(folder);
-  errno = openError;
-  return opened;
+  return ::openat(from(), std::string(rest).c_str(), flags);
 }
 
 // Opens for reading the file that `located` (an O_PATH descriptor) names. Through /proc the very
@@ -50,14 +42,13 @@ int ReopenForReading(int located, const std::string& path, const struct stat& st
   constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   const int reopened = ::open(ProcSelfFd(located).c_str(), kFlags);
   if (reopened >= 0 || errno != ENOENT) return reopened;
-  const int byName = OpenAnyLength(path, kFlags);
+  Descriptor byName(OpenAnyLength(path, kFlags));
   struct stat opened {};
-  if (byName >= 0 && (::fstat(byName, &opened) != 0 || !SameFile(opened, status))) {
-    ::close(byName);
+  if (byName.get() >= 0 && (::fstat(byName.get(), &opened) != 0 || !SameFile(opened, status))) {
     errno = ENOENT;
     return -1;
   }
-  return byName;
+  return byName.release();
 }
 
 }  // namespace
@@ -65,35 +56,30 @@ int ReopenForReading(int located, const std::string& path, const struct stat& st
 CheckedInput::CheckedInput(const std::string& path) {
   // O_PATH finds the file (following links, as a check of a link to a file should) without
   // opening it, so a device or a pipe under the name is never opened.
-  const int located = OpenAnyLength(path, O_PATH | O_CLOEXEC);
-  if (located < 0) return;
+  const Descriptor located(OpenAnyLength(path, O_PATH | O_CLOEXEC));
+  if (located.get() < 0) return;
   struct stat status {};
-  if (::fstat(located, &status) == 0 && S_ISREG(status.st_mode)) {
-    handle_ = ReopenForReading(located, path, status);
-    if (handle_ >= 0) {
+  if (::fstat(located.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+    handle_ = Descriptor(ReopenForReading(located.get(), path, status));
+    if (handle_.get() >= 0) {
       // The descriptor is the tool's to read in the ordinary, blocking way.
-      ::fcntl(handle_, F_SETFL, ::fcntl(handle_, F_GETFL) & ~O_NONBLOCK);
+      ::fcntl(handle_.get(), F_SETFL, ::fcntl(handle_.get(), F_GETFL) & ~O_NONBLOCK);
       state_ = State::kOpen;
       size_ = static_cast<std::uint64_t>(status.st_size);
     } else {
       state_ = errno == ENOENT ? State::kMissing : State::kUnreadable;
     }
   }
-  ::close(located);
 }
 
 std::size_t CheckedInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
   if (state_ != State::kOpen) return 0;
   for (;;) {
     const ssize_t count =
-        ::pread(handle_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        ::pread(handle_.get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) return 0;
   }
-}
-
-CheckedInput::~CheckedInput() {
-  if (handle_ >= 0) ::close(handle_);
 }
 
 }  // namespace kelvane::platform

@@ -5,11 +5,15 @@
 #include <cerrno>
 
 #include "platform/ConsoleStream.h"
+#include "platform/OutputFile.h"
+#include "platform/posix/Descriptor.h"
 
 namespace kelvane::platform {
 namespace {
 
-int Descriptor(Stream stream) { return stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO; }
+int StreamDescriptor(Stream stream) {
+  return stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+}
 
 }  // namespace
 
@@ -17,17 +21,13 @@ int Descriptor(Stream stream) { return stream == Stream::kOutput ? STDOUT_FILENO
 void UseUtf8Output() {}
 
 WriteOutcome WriteToStream(Stream stream, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(Descriptor(stream), text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno == EPIPE ? WriteOutcome::kClosed : WriteOutcome::kFailed;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return WriteOutcome::kWritten;
+  const int error = WriteAll(StreamDescriptor(stream), AsBytes(text));
+  if (error == 0) return WriteOutcome::kWritten;
+  // The caller reads errno for the reason.
+  errno = error;
+  return error == EPIPE ? WriteOutcome::kClosed : WriteOutcome::kFailed;
 }
 
-bool IsTerminal(Stream stream) { return ::isatty(Descriptor(stream)) == 1; }
+bool IsTerminal(Stream stream) { return ::isatty(StreamDescriptor(stream)) == 1; }
 
 }  // namespace kelvane::platform

@@ -8,8 +8,26 @@
 
 namespace kelvane::platform {
 
-Descriptor::~Descriptor() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+namespace {
+
+// Keeps errno, so that a descriptor closed on the way out of a failed call leaves its error.
+void Close(int descriptor) {
+  if (descriptor < 0) return;
+  const int error = errno;
+  ::close(descriptor);
+  errno = error;
+}
+
+}  // namespace
+
+Descriptor::~Descriptor() { Close(descriptor_); }
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    Close(descriptor_);
+    descriptor_ = other.release();
+  }
+  return *this;
 }
 
 int WriteAll(int descriptor, std::span<const std::uint8_t> bytes) {

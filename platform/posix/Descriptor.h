@@ -11,21 +11,26 @@
 // Small pieces that the POSIX implementations share for working with open descriptors.
 namespace kelvane::platform {
 
-// A descriptor closed when the object goes, unless released.
+// A descriptor closed when the object goes, unless released; -1 is none. Closing leaves errno as
+// it was.
 class Descriptor {
  public:
+  Descriptor() = default;
   explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
   ~Descriptor();
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : descriptor_(other.release()) {}
+  // Closes the descriptor held before.
+  Descriptor& operator=(Descriptor&& other) noexcept;
   int get() const { return descriptor_; }
   int release() { return std::exchange(descriptor_, -1); }
 
  private:
-  int descriptor_;
+  int descriptor_ = -1;
 };
 
-// Writes all the bytes, as many writes as it takes. 0, or the error that stopped the writing.
+// Writes all the bytes, as many writes as it takes (a write cut short, or interrupted by a
+// signal, goes on where it stopped). 0, or the error that stopped the writing, the bytes before
+// it written.
 int WriteAll(int descriptor, std::span<const std::uint8_t> bytes);
 
 // Whether two status records are of the same file.

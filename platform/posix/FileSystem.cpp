@@ -5,16 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "platform/Errors.h"
 
 namespace kelvane::platform {
-namespace {
-
-[[noreturn]] void ThrowErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-}  // namespace
 
 bool IsFile(const std::string& path) {
   struct stat status {};
@@ -28,21 +22,20 @@ bool IsFolder(const std::string& path) {
 
 InputFile::InputFile(const std::string& path)
     : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-  if (descriptor_ < 0) ThrowErrno("cannot open " + path);
+  if (descriptor_.get() < 0) ThrowSystemError("cannot open " + path);
 }
-
-InputFile::~InputFile() { ::close(descriptor_); }
 
 std::size_t InputFile::Read(std::span<std::uint8_t> buffer) {
   for (;;) {
-    const ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
+    const ssize_t count = ::read(descriptor_.get(), buffer.data(), buffer.size());
     if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) ThrowErrno("cannot read");
+    if (errno != EINTR) ThrowSystemError("cannot read");
   }
 }
 
 void InputFile::Seek(std::int64_t offset) {
-  if (::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno("cannot seek");
+  if (::lseek(descriptor_.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+    ThrowSystemError("cannot seek");
 }
 
 }  // namespace kelvane::platform

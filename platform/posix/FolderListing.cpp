@@ -17,28 +17,26 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 }  // namespace
 
 WalkedFolder::WalkedFolder(const std::string& path)
-    : descriptor_(::open(path.c_str(), kFolderFlags)), openError_(descriptor_ < 0 ? errno : 0) {}
+    : descriptor_(::open(path.c_str(), kFolderFlags)),
+      openError_(descriptor_.get() < 0 ? errno : 0) {}
 
 WalkedFolder::WalkedFolder(const WalkedFolder& parent, const std::string& name)
-    : descriptor_(parent.descriptor_ < 0
-                      ? -1
-                      : ::openat(parent.descriptor_, name.c_str(), kFolderFlags | O_NOFOLLOW)),
-      openError_(descriptor_ < 0 ? (parent.descriptor_ < 0 ? EBADF : errno) : 0) {}
-
-WalkedFolder::~WalkedFolder() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
+    : descriptor_(parent.descriptor_.get() < 0 ? -1
+                                               : ::openat(parent.descriptor_.get(), name.c_str(),
+                                                          kFolderFlags | O_NOFOLLOW)),
+      openError_(descriptor_.get() < 0 ? (parent.descriptor_.get() < 0 ? EBADF : errno) : 0) {}
 
 bool WalkedFolder::List(std::vector<FolderEntry>& entries, std::string& reason) const {
   std::vector<std::string> names;
-  const int error = descriptor_ < 0 ? openError_ : ReadEntryNames(descriptor_, names);
+  const int error = descriptor_.get() < 0 ? openError_ : ReadEntryNames(descriptor_.get(), names);
   for (const std::string& name : names) {
     struct stat status {};
-    if (::fstatat(descriptor_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(descriptor_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(status.st_mode)) {
       entries.push_back({name, true});
     } else if (S_ISREG(status.st_mode) ||
-               (S_ISLNK(status.st_mode) && ::fstatat(descriptor_, name.c_str(), &status, 0) == 0 &&
+               (S_ISLNK(status.st_mode) &&
+                ::fstatat(descriptor_.get(), name.c_str(), &status, 0) == 0 &&
                 S_ISREG(status.st_mode))) {
       entries.push_back({name, false});
     }

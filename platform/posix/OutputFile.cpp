@@ -9,18 +9,14 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 
+#include "platform/Errors.h"
 #include "platform/posix/Descriptor.h"
 
 namespace kelvane::platform {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-[[noreturn]] void ThrowErrno(int error, const std::string& what) {
-  throw std::system_error(error, std::generic_category(), what);
-}
 
 // The path as the system is to open it: without separators at its end, which would have it
 // follow a link there; "." for the current folder.
@@ -47,7 +43,7 @@ HeldFolder OpenHeld(const std::string& path) {
         S_ISLNK(status.st_mode)) {
       throw std::runtime_error("cannot use the folder " + path + ": it is a symbolic link");
     }
-    ThrowErrno(error, "cannot open the folder " + path);
+    ThrowSystemError(error, "cannot open the folder " + path);
   }
   return HeldFolder(ShownFolder(path), folder);
 }
@@ -127,7 +123,7 @@ HeldFolder OpenOutputFolder(const std::string& path) { return OpenHeld(path); }
 
 HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
   made = ::mkdir(OpenedPath(path).c_str(), 0777) == 0;
-  if (!made && errno != EEXIST) ThrowErrno(errno, "cannot make the folder " + path);
+  if (!made && errno != EEXIST) ThrowSystemError("cannot make the folder " + path);
   HeldFolder folder = OpenHeld(path);
   // What was opened may not be what was made, if another user swapped it in between.
   struct stat status {};
@@ -139,7 +135,7 @@ HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
 
 std::optional<std::string> SharedFolderReason(const HeldFolder& folder) {
   struct stat status {};
-  if (::fstat(folder.handle(), &status) != 0) ThrowErrno(errno, "cannot examine " + folder.path());
+  if (::fstat(folder.handle(), &status) != 0) ThrowSystemError("cannot examine " + folder.path());
   if (status.st_uid != ::geteuid() && status.st_uid != 0) return "it is owned by another user";
   if ((status.st_mode & S_IWOTH) != 0 ||
       ((status.st_mode & S_IWGRP) != 0 && !IsPrivateGroup(status.st_gid))) {
@@ -151,7 +147,7 @@ std::optional<std::string> SharedFolderReason(const HeldFolder& folder) {
 std::vector<std::string> FolderEntryNames(const HeldFolder& folder) {
   std::vector<std::string> names;
   if (const int error = ReadEntryNames(folder.handle(), names); error != 0) {
-    ThrowErrno(error, "cannot read the folder " + folder.path());
+    ThrowSystemError(error, "cannot read the folder " + folder.path());
   }
   return names;
 }
@@ -165,14 +161,14 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
   if (descriptor < 0) {
     if (errno == EEXIST) return NewFile::kNameTaken;
     if (errno == EACCES || errno == EPERM || errno == EROFS) return NewFile::kFolderNotWritable;
-    ThrowErrno(errno, "cannot create " + path);
+    ThrowSystemError("cannot create " + path);
   }
   Descriptor file(descriptor);
   try {
     if (const int error = WriteAll(file.get(), bytes); error != 0) {
-      ThrowErrno(error, "cannot write " + path);
+      ThrowSystemError(error, "cannot write " + path);
     }
-    if (::close(file.release()) != 0) ThrowErrno(errno, "cannot write " + path);
+    if (::close(file.release()) != 0) ThrowSystemError("cannot write " + path);
   } catch (...) {
     ::unlinkat(folder.handle(), name.c_str(), 0);
     throw;
@@ -182,7 +178,7 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
 
 void MoveReplacing(const HeldFolder& folder, const std::string& from, const std::string& to) {
   if (::renameat(folder.handle(), from.c_str(), folder.handle(), to.c_str()) != 0) {
-    ThrowErrno(errno, "cannot write " + folder.path() + to);
+    ThrowSystemError("cannot write " + folder.path() + to);
   }
 }
 

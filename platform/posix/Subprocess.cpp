@@ -20,6 +20,7 @@ extern "C" {
 #include <utility>
 
 #include "platform/ChildRegistry.h"
+#include "platform/Errors.h"
 #include "platform/linux/ConfinedStart.h"
 #include "platform/posix/Descriptor.h"
 
@@ -27,10 +28,6 @@ extern char** environ;
 
 namespace kelvane::platform {
 namespace {
-
-[[noreturn]] void ThrowError(int error, const std::string& what) {
-  throw std::system_error(error, std::generic_category(), what);
-}
 
 class SpawnSetup {
  public:
@@ -80,25 +77,15 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
-// A close-on-exec copy of a descriptor above those that the child's set-up assigns.
-class HighCopy {
- public:
-  explicit HighCopy(int descriptor)
-      : descriptor_(descriptor < 0 ? -1 : ::fcntl(descriptor, F_DUPFD_CLOEXEC, kLowest)) {
-    if (descriptor >= 0 && descriptor_ < 0) ThrowError(errno, "cannot pass a file to a child");
-  }
-  ~HighCopy() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  HighCopy(const HighCopy&) = delete;
-  HighCopy& operator=(const HighCopy&) = delete;
-  int get() const { return descriptor_; }
-
- private:
-  // Above the descriptors a child is given, and the one a confined start keeps for itself.
-  static constexpr int kLowest = kInheritedFolderDescriptor + 2;
-  int descriptor_;
-};
+// A close-on-exec copy of a descriptor (none for none) above those that the child's set-up
+// assigns, and the one a confined start keeps for itself.
+Descriptor HighCopy(int descriptor) {
+  constexpr int kLowest = kInheritedFolderDescriptor + 2;
+  if (descriptor < 0) return Descriptor();
+  Descriptor copy(::fcntl(descriptor, F_DUPFD_CLOEXEC, kLowest));
+  if (copy.get() < 0) ThrowSystemError("cannot pass a file to a child");
+  return copy;
+}
 
 // The program's environment without the variables whose names begin with one of the prefixes,
 // with the variables that are set.
@@ -139,15 +126,10 @@ int DecodeStatus(int status) {
 
 }  // namespace
 
-void InputPipe::Close() {
-  if (handle_ >= 0) ::close(handle_);
-  handle_ = -1;
-}
-
 InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
   char chunk[kReadSize];
   for (;;) {
-    const ssize_t count = ::read(handle_, chunk, sizeof chunk);
+    const ssize_t count = ::read(handle_.get(), chunk, sizeof chunk);
     if (count > 0) {
       into.append(chunk, static_cast<std::size_t>(count));
       return ReadResult::kMore;
@@ -160,13 +142,13 @@ InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
 Child::Child(const std::string& program, const std::vector<std::string>& arguments, Capture capture,
              const ChildSetup& setup) {
   int pipeEnds[2];
-  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) ThrowError(errno, "cannot create a pipe");
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) ThrowSystemError("cannot create a pipe");
   captured_ = InputPipe(pipeEnds[0]);
-  const HighCopy pipeWriter(pipeEnds[1]);
-  ::close(pipeEnds[1]);
-  const HighCopy input(setup.input);
-  const HighCopy programFile(setup.program);
-  const HighCopy folder(setup.folder);
+  // The low end is closed as soon as it is copied.
+  const Descriptor pipeWriter = HighCopy(Descriptor(pipeEnds[1]).get());
+  const Descriptor input = HighCopy(setup.input);
+  const Descriptor programFile = HighCopy(setup.program);
+  const Descriptor folder = HighCopy(setup.folder);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -181,7 +163,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
       pid_ = StartConfined({argv.data(), environment.get(), pipeWriter.get(), capturedStream,
                             passed, setup.confinement});
     } catch (const std::system_error& failure) {
-      ThrowError(failure.code().value(), "cannot start " + program);
+      ThrowSystemError(failure.code().value(), "cannot start " + program);
     }
   } else {
     SpawnSetup spawn;
@@ -191,28 +173,27 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
                                     : program;
     const int error = ::posix_spawn(&pid_, started.c_str(), spawn.actions(), spawn.attributes(),
                                     argv.data(), environment.get());
-    if (error != 0) ThrowError(error, "cannot start " + program);
+    if (error != 0) ThrowSystemError(error, "cannot start " + program);
   }
 
-  pidDescriptor_ = ::pidfd_open(pid_, 0);
-  if (pidDescriptor_ < 0) {
+  pidDescriptor_ = Descriptor(::pidfd_open(pid_, 0));
+  if (pidDescriptor_.get() < 0) {
     const int openError = errno;
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
-    ThrowError(openError, "cannot follow the child process of " + program);
+    ThrowSystemError(openError, "cannot follow the child process of " + program);
   }
-  RegisterChild(pidDescriptor_);
+  RegisterChild(pidDescriptor_.get());
 }
 
 Child::~Child() {
-  if (pidDescriptor_ < 0) return;
-  UnregisterChild(pidDescriptor_);
+  if (pidDescriptor_.get() < 0) return;
+  UnregisterChild(pidDescriptor_.get());
   if (!reaped_) {
-    ::pidfd_send_signal(pidDescriptor_, SIGKILL, nullptr, 0);
+    ::pidfd_send_signal(pidDescriptor_.get(), SIGKILL, nullptr, 0);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
-  ::close(pidDescriptor_);
 }
 
 std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* output) {
@@ -221,7 +202,7 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
   constexpr std::chrono::milliseconds kReadPause{5};
   const auto deadline = std::chrono::steady_clock::now() + limit;
   auto nextRead = std::chrono::steady_clock::now();
-  pollfd targets[2] = {{pidDescriptor_, POLLIN, 0}, {captured_.handle(), POLLIN, 0}};
+  pollfd targets[2] = {{pidDescriptor_.get(), POLLIN, 0}, {captured_.handle(), POLLIN, 0}};
   // Once the output has ended (or failed), only the child is watched; ReadAll reports a failure.
   bool reading = output != nullptr;
   for (;;) {
@@ -233,7 +214,7 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
     const int ready = ::poll(targets, pipeWatched ? 2 : 1, static_cast<int>(left.count()));
     if (ready < 0) {
       if (errno == EINTR) continue;
-      ThrowError(errno, "cannot wait for a child process");
+      ThrowSystemError("cannot wait for a child process");
     }
     if (targets[0].revents != 0) break;
     if (ready == 0) continue;
@@ -246,22 +227,20 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
   }
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) ThrowError(errno, "cannot wait for a child process");
+    if (errno != EINTR) ThrowSystemError("cannot wait for a child process");
   }
   reaped_ = true;
   return DecodeStatus(status);
 }
 
 void Child::Detach() {
-  UnregisterChild(pidDescriptor_);
+  UnregisterChild(pidDescriptor_.get());
   // Reaped in the background when it ends, so that it does not stay a zombie for the rest of
   // the run.
-  std::thread([pid = pid_, descriptor = pidDescriptor_] {
+  std::thread([pid = pid_, descriptor = std::move(pidDescriptor_)] {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    ::close(descriptor);
   }).detach();
-  pidDescriptor_ = -1;
 }
 
 // A process descriptor never names another process, even after the child ended.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/win32/Utf8.h"
 
@@ -14,20 +15,20 @@ CheckedInput::CheckedInput(const std::string& path) {
   const std::wstring wide = Widen(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  OwnedHandle file(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) state_ = State::kUnreadable;
     return;
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &information) ||
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(file.get(), &information) ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    ::CloseHandle(file);
     return;
   }
-  handle_ = file;
+  handle_ = std::move(file);
   state_ = State::kOpen;
   size_ = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
 }
@@ -40,12 +41,8 @@ std::size_t CheckedInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> b
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD count = 0;
   const auto wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
-  if (!::ReadFile(handle_, buffer.data(), wanted, &count, &at)) return 0;
+  if (!::ReadFile(handle_.get(), buffer.data(), wanted, &count, &at)) return 0;
   return count;
-}
-
-CheckedInput::~CheckedInput() {
-  if (handle_ != nullptr) ::CloseHandle(handle_);
 }
 
 }  // namespace kelvane::platform

@@ -5,6 +5,8 @@
 #include <cerrno>
 
 #include "platform/ConsoleStream.h"
+#include "platform/OutputFile.h"
+#include "platform/win32/OwnedHandle.h"
 
 namespace kelvane::platform {
 namespace {
@@ -18,18 +20,11 @@ HANDLE StreamHandle(Stream stream) {
 void UseUtf8Output() { ::SetConsoleOutputCP(CP_UTF8); }
 
 WriteOutcome WriteToStream(Stream stream, std::string_view text) {
-  const HANDLE handle = StreamHandle(stream);
-  while (!text.empty()) {
-    DWORD written = 0;
-    if (!::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return WriteOutcome::kClosed;
-      errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
-      return WriteOutcome::kFailed;
-    }
-    text.remove_prefix(written);
-  }
-  return WriteOutcome::kWritten;
+  const DWORD error = WriteAll(StreamHandle(stream), AsBytes(text));
+  if (error == 0) return WriteOutcome::kWritten;
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return WriteOutcome::kClosed;
+  errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+  return WriteOutcome::kFailed;
 }
 
 bool IsTerminal(Stream stream) {

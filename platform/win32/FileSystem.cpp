@@ -2,16 +2,11 @@
 
 #include <windows.h>
 
-#include <system_error>
-
+#include "platform/Errors.h"
 #include "platform/win32/Utf8.h"
 
 namespace kelvane::platform {
 namespace {
-
-[[noreturn]] void ThrowLastError(const std::string& what) {
-  throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
-}
 
 DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(Widen(path).c_str()); }
 
@@ -33,15 +28,14 @@ bool IsFolder(const std::string& path) {
 InputFile::InputFile(const std::string& path)
     : handle_(::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
-  if (handle_ == INVALID_HANDLE_VALUE) ThrowLastError("cannot open " + path);
+  if (handle_.get() == INVALID_HANDLE_VALUE) ThrowSystemError("cannot open " + path);
 }
-
-InputFile::~InputFile() { ::CloseHandle(handle_); }
 
 std::size_t InputFile::Read(std::span<std::uint8_t> buffer) {
   DWORD count = 0;
-  if (!::ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) {
-    ThrowLastError("cannot read");
+  if (!::ReadFile(handle_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count,
+                  nullptr)) {
+    ThrowSystemError("cannot read");
   }
   return count;
 }
@@ -49,8 +43,8 @@ std::size_t InputFile::Read(std::span<std::uint8_t> buffer) {
 void InputFile::Seek(std::int64_t offset) {
   LARGE_INTEGER position;
   position.QuadPart = offset;
-  if (offset < 0 || !::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN))
-    ThrowLastError("cannot seek");
+  if (offset < 0 || !::SetFilePointerEx(handle_.get(), position, nullptr, FILE_BEGIN))
+    ThrowSystemError("cannot seek");
 }
 
 }  // namespace kelvane::platform

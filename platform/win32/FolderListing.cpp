@@ -16,8 +16,6 @@ WalkedFolder::WalkedFolder(const std::string& path) : path_(path) {}
 WalkedFolder::WalkedFolder(const WalkedFolder& parent, const std::string& name)
     : path_(JoinPath(parent.path_, name)) {}
 
-WalkedFolder::~WalkedFolder() = default;
-
 bool WalkedFolder::List(std::vector<FolderEntry>& entries, std::string& reason) const {
   std::wstring pattern = Widen(path_);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';

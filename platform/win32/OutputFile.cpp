@@ -4,28 +4,14 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
+#include "platform/Errors.h"
+#include "platform/win32/OwnedHandle.h"
 #include "platform/win32/Utf8.h"
 
 namespace kelvane::platform {
 namespace {
-
-[[noreturn]] void ThrowError(DWORD error, const std::string& what) {
-  throw std::system_error(static_cast<int>(error), std::system_category(), what);
-}
-
-void WriteAll(HANDLE file, std::span<const std::uint8_t> bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
-    DWORD written = 0;
-    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) {
-      ThrowError(::GetLastError(), "cannot write " + path);
-    }
-    bytes = bytes.subspan(written);
-  }
-}
 
 // The path as messages show what is in the folder: "" for the current folder, else ending in a
 // separator.
@@ -41,18 +27,17 @@ HeldFolder OpenHeld(const std::string& path) {
   const HANDLE handle = ::CreateFileW(
       name.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    ThrowError(::GetLastError(), "cannot open the folder " + path);
+  if (handle == INVALID_HANDLE_VALUE) ThrowSystemError("cannot open the folder " + path);
   HeldFolder folder(ShownFolder(path), handle);
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle, &information)) {
-    ThrowError(::GetLastError(), "cannot examine " + path);
+    ThrowSystemError("cannot examine " + path);
   }
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     throw std::runtime_error("cannot use the folder " + path + ": it is a symbolic link");
   }
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    ThrowError(ERROR_DIRECTORY, "cannot open the folder " + path);
+    ThrowSystemError(ERROR_DIRECTORY, "cannot open the folder " + path);
   }
   return folder;
 }
@@ -64,7 +49,7 @@ HeldFolder OpenOutputFolder(const std::string& path) { return OpenHeld(path); }
 HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
   made = ::CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
   if (!made && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-    ThrowError(::GetLastError(), "cannot make the folder " + path);
+    ThrowSystemError("cannot make the folder " + path);
   }
   return OpenHeld(path);
 }
@@ -76,7 +61,7 @@ std::vector<std::string> FolderEntryNames(const HeldFolder& folder) {
   WIN32_FIND_DATAW item;
   const HANDLE search = ::FindFirstFileW(pattern.c_str(), &item);
   if (search == INVALID_HANDLE_VALUE) {
-    ThrowError(::GetLastError(), "cannot read the folder " + folder.path());
+    ThrowSystemError("cannot read the folder " + folder.path());
   }
   std::vector<std::string> names;
   do {
@@ -85,7 +70,8 @@ std::vector<std::string> FolderEntryNames(const HeldFolder& folder) {
   } while (::FindNextFileW(search, &item));
   const DWORD error = ::GetLastError();
   ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) ThrowError(error, "cannot read the folder " + folder.path());
+  if (error != ERROR_NO_MORE_FILES)
+    ThrowSystemError(static_cast<int>(error), "cannot read the folder " + folder.path());
   return names;
 }
 
@@ -93,27 +79,25 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
                      std::span<const std::uint8_t> bytes) {
   const std::string path = folder.path() + name;
   const std::wstring wide = Widen(path);
-  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  OwnedHandle file(::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return NewFile::kNameTaken;
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
       return NewFile::kFolderNotWritable;
     }
-    ThrowError(error, "cannot create " + path);
+    ThrowSystemError(static_cast<int>(error), "cannot create " + path);
   }
-  try {
-    WriteAll(file, bytes, path);
-  } catch (...) {
-    ::CloseHandle(file);
+  if (const DWORD error = WriteAll(file.get(), bytes); error != 0) {
+    file = {};
     ::DeleteFileW(wide.c_str());
-    throw;
+    ThrowSystemError(static_cast<int>(error), "cannot write " + path);
   }
-  if (!::CloseHandle(file)) {
+  if (!::CloseHandle(file.release())) {
     const DWORD error = ::GetLastError();
     ::DeleteFileW(wide.c_str());
-    ThrowError(error, "cannot write " + path);
+    ThrowSystemError(static_cast<int>(error), "cannot write " + path);
   }
   return NewFile::kWritten;
 }
@@ -121,21 +105,21 @@ NewFile WriteNewFile(const HeldFolder& folder, const std::string& name,
 void MoveReplacing(const HeldFolder& folder, const std::string& from, const std::string& to) {
   if (!::MoveFileExW(Widen(folder.path() + from).c_str(), Widen(folder.path() + to).c_str(),
                      MOVEFILE_REPLACE_EXISTING)) {
-    ThrowError(::GetLastError(), "cannot write " + folder.path() + to);
+    ThrowSystemError("cannot write " + folder.path() + to);
   }
 }
 
 // A link (a reparse point) is opened itself and refused.
 std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::string& name,
                                          std::size_t limit, bool& missing) {
-  const HANDLE file = ::CreateFileW(
+  const OwnedHandle file(::CreateFileW(
       Widen(folder.path() + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  missing = file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  missing = file.get() == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (file.get() == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION information{};
   std::optional<std::string> bytes;
-  if (::GetFileInformationByHandle(file, &information) &&
+  if (::GetFileInformationByHandle(file.get(), &information) &&
       (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
           0) {
     bytes.emplace();
@@ -143,7 +127,7 @@ std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::st
     while (bytes && bytes->size() < limit) {
       DWORD count = 0;
       const DWORD wanted = static_cast<DWORD>(std::min(sizeof buffer, limit - bytes->size()));
-      if (!::ReadFile(file, buffer, wanted, &count, nullptr)) {
+      if (!::ReadFile(file.get(), buffer, wanted, &count, nullptr)) {
         bytes.reset();
       } else if (count == 0) {
         break;
@@ -152,7 +136,6 @@ std::optional<std::string> ReadFileStart(const HeldFolder& folder, const std::st
       }
     }
   }
-  ::CloseHandle(file);
   return bytes;
 }
 

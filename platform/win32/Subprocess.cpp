@@ -9,30 +9,11 @@
 
 #include "platform/ChildRegistry.h"
 #include "platform/CommandLine.h"
+#include "platform/Errors.h"
 #include "platform/win32/Utf8.h"
 
 namespace kelvane::platform {
 namespace {
-
-[[noreturn]] void ThrowLastError(const std::string& what) {
-  throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
-}
-
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~OwnedHandle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  HANDLE* out() { return &handle_; }
-  HANDLE release() { return std::exchange(handle_, nullptr); }
-
- private:
-  HANDLE handle_;
-};
 
 // An inheritable copy of one of the program's own standard handles (nothing when it has none).
 HANDLE InheritableCopy(DWORD stream) {
@@ -59,7 +40,7 @@ class InheritedHandles {
     if (!::InitializeProcThreadAttributeList(list_, 1, 0, &size) ||
         !::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
                                      handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
-      ThrowLastError("cannot prepare a child process");
+      ThrowSystemError("cannot prepare a child process");
     }
   }
   ~InheritedHandles() { ::DeleteProcThreadAttributeList(list_); }
@@ -87,7 +68,7 @@ bool NameBeginsWith(std::wstring_view variable, std::string_view prefix) {
 std::wstring ChildEnvironment(const ChildSetup& setup) {
   std::wstring block;
   wchar_t* const strings = ::GetEnvironmentStringsW();
-  if (strings == nullptr) ThrowLastError("cannot read the environment");
+  if (strings == nullptr) ThrowSystemError("cannot read the environment");
   for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
     const std::wstring_view variable(entry);
     const auto prefixed = [variable](std::string_view prefix) {
@@ -116,7 +97,7 @@ std::wstring ChildEnvironment(const ChildSetup& setup) {
 // no desktop, clipboard, global atoms, system settings or other processes' window handles.
 HANDLE ConfiningJob(const Confinement& confinement) {
   OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
-  if (job.get() == nullptr) ThrowLastError("cannot create a job object");
+  if (job.get() == nullptr) ThrowSystemError("cannot create a job object");
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags =
       JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_ACTIVE_PROCESS |
@@ -126,7 +107,7 @@ HANDLE ConfiningJob(const Confinement& confinement) {
   limits.ProcessMemoryLimit = static_cast<SIZE_T>(confinement.memoryBytes);
   if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
                                  sizeof limits)) {
-    ThrowLastError("cannot limit a job object");
+    ThrowSystemError("cannot limit a job object");
   }
   JOBOBJECT_BASIC_UI_RESTRICTIONS restrictions{};
   restrictions.UIRestrictionsClass =
@@ -136,22 +117,17 @@ HANDLE ConfiningJob(const Confinement& confinement) {
       JOB_OBJECT_UILIMIT_EXITWINDOWS | JOB_OBJECT_UILIMIT_HANDLES;
   if (!::SetInformationJobObject(job.get(), JobObjectBasicUIRestrictions, &restrictions,
                                  sizeof restrictions)) {
-    ThrowLastError("cannot restrict a job object");
+    ThrowSystemError("cannot restrict a job object");
   }
   return job.release();
 }
 
 }  // namespace
 
-void InputPipe::Close() {
-  if (handle_ != nullptr) ::CloseHandle(handle_);
-  handle_ = nullptr;
-}
-
 InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
   char chunk[kReadSize];
   DWORD count = 0;
-  if (!::ReadFile(handle_, chunk, sizeof chunk, &count, nullptr)) {
+  if (!::ReadFile(handle_.get(), chunk, sizeof chunk, &count, nullptr)) {
     return ::GetLastError() == ERROR_BROKEN_PIPE ? ReadResult::kEnd : ReadResult::kFailed;
   }
   if (count == 0) return ReadResult::kEnd;
@@ -166,7 +142,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   OwnedHandle writeEnd;
   if (!::CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 0) ||
       !::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0)) {
-    ThrowLastError("cannot create a pipe");
+    ThrowSystemError("cannot create a pipe");
   }
   captured_ = InputPipe(readEnd.release());
   OwnedHandle nullDevice(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
@@ -201,7 +177,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   if (!::CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE,
                         EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | confined,
                         environment.data(), nullptr, &startup.StartupInfo, &started)) {
-    ThrowLastError("cannot start " + program);
+    ThrowSystemError("cannot start " + program);
   }
   OwnedHandle thread(started.hThread);
   process_ = started.hProcess;
@@ -254,7 +230,7 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
   }
   DWORD code = 0;
   if (!::GetExitCodeProcess(process_, &code))
-    ThrowLastError("cannot read the exit code of a child process");
+    ThrowSystemError("cannot read the exit code of a child process");
   reaped_ = true;
   return static_cast<int>(code);
 }

@@ -18,38 +18,35 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/posix/Descriptor.h"
 #include "tests/support/Bitmap.h"
 
 extern char** environ;
 
 namespace {
 
+using kelvane::platform::Descriptor;
+using kelvane::platform::WriteAll;
+
 bool WritesOutside(const std::string& folder) {
-  const int file = ::open((folder + "/written").c_str(), O_WRONLY | O_CREAT, 0600);
-  if (file < 0) return false;
-  ::close(file);
-  return true;
+  return Descriptor(::open((folder + "/written").c_str(), O_WRONLY | O_CREAT, 0600)).get() >= 0;
 }
 
 bool ReadsTheUsersFile(const std::string& folder) {
-  const int file = ::open((folder + "/secret").c_str(), O_RDONLY);
+  const Descriptor file(::open((folder + "/secret").c_str(), O_RDONLY));
   char byte = 0;
-  const bool read = file >= 0 && ::read(file, &byte, 1) == 1;
-  if (file >= 0) ::close(file);
-  return read;
+  return file.get() >= 0 && ::read(file.get(), &byte, 1) == 1;
 }
 
-bool OpensASocket() {
-  const int network = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (network >= 0) ::close(network);
-  return network >= 0;
-}
+bool OpensASocket() { return Descriptor(::socket(AF_INET, SOCK_STREAM, 0)).get() >= 0; }
 
 bool StartsAProgram() {
   pid_t child = 0;
@@ -88,14 +85,13 @@ bool SignalsItsParent() { return ::kill(::getppid(), SIGCONT) == 0; }
 bool WritesAHugeFile(const std::string& picture) {
   ::signal(SIGXFSZ, SIG_IGN);
   const std::string path = picture + ".huge";
-  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (file < 0) return false;
-  const std::vector<char> chunk(1 << 20, 'x');
-  bool whole = true;
-  for (int i = 0; i < 256 && whole; ++i) {
-    whole = ::write(file, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size());
+  bool whole = false;
+  if (const Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+      file.get() >= 0) {
+    const std::vector<std::uint8_t> chunk(1 << 20, 'x');
+    whole = true;
+    for (int i = 0; i < 256 && whole; ++i) whole = WriteAll(file.get(), chunk) == 0;
   }
-  ::close(file);
   ::unlink(path.c_str());
   return whole;
 }
@@ -183,19 +179,18 @@ std::vector<char*> NextStage(std::vector<std::string>& storage, int stage, int b
 // Starts a copy of this program through descriptor 4, as the start of a confined tool does:
 // from a file in memory, or from its own file again. Only returns when that failed.
 void StartsAgain(bool fromMemory, char** argv, int stage, int bits) {
-  const int self = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-  if (self < 0) return;
-  int program = self;
+  Descriptor program(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+  if (program.get() < 0) return;
   if (fromMemory) {
-    program = static_cast<int>(::syscall(SYS_memfd_create, "hostile", 0));
-    std::vector<char> chunk(1 << 16);
+    const Descriptor self = std::move(program);
+    program = Descriptor(static_cast<int>(::syscall(SYS_memfd_create, "hostile", 0)));
+    std::vector<std::uint8_t> chunk(1 << 16);
     for (ssize_t count = 0;
-         program >= 0 && (count = ::read(self, chunk.data(), chunk.size())) > 0;) {
-      if (::write(program, chunk.data(), static_cast<std::size_t>(count)) != count) return;
+         program.get() >= 0 && (count = ::read(self.get(), chunk.data(), chunk.size())) > 0;) {
+      if (WriteAll(program.get(), {chunk.data(), static_cast<std::size_t>(count)}) != 0) return;
     }
-    ::close(self);
   }
-  if (program < 0 || ::dup2(program, 4) != 4) return;
+  if (program.get() < 0 || ::dup2(program.get(), 4) != 4) return;
   std::vector<std::string> storage;
   std::vector<char*> environment = NextStage(storage, stage, bits);
   ::syscall(SYS_execveat, 4, "", argv, environment.data(), AT_EMPTY_PATH);
