@@ -15,6 +15,7 @@
 #include "analyzer/SecondOpinion.h"
 #include "analyzer/SpectrumPicture.h"
 #include "analyzer/StreamLine.h"
+#include "analyzer/ToolConfinement.h"
 #include "analyzer/ToolProvisioning.h"
 #include "platform/CheckedInput.h"
 #include "platform/Console.h"
