@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "analyzer/BitRateTable.h"
+#include "analyzer/BandTable.h"
 #include "analyzer/Resource.h"
 #include "analyzer/SecondOpinion.h"
 #include "analyzer/SpectrumMeasurement.h"

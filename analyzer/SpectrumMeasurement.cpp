@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analyzer/ErrorCodes.h"
-#include "analyzer/ReadableSpectrum.h"
+#include "analyzer/ReadablePicture.h"
 #include "analyzer/SecondOpinion.h"
 #include "analyzer/SpectrumPicture.h"
 #include "analyzer/StreamLine.h"

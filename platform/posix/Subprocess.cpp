@@ -20,7 +20,7 @@ extern "C" {
 #include <utility>
 
 #include "platform/ChildRegistry.h"
-#include "platform/linux/ConfinedStart.h"
+#include "platform/linux/Confinement.h"
 #include "platform/posix/Descriptor.h"
 
 extern char** environ;

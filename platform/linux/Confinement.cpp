@@ -1,4 +1,4 @@
-#include "platform/linux/ConfinedStart.h"
+#include "platform/linux/Confinement.h"
 
 #include <fcntl.h>
 #include <linux/seccomp.h>
