@@ -12,7 +12,8 @@
 #include "analyzer/SpectrumMeasurement.h"
 #include "analyzer/ToolProvisioning.h"
 #include "platform/Console.h"
-#include "platform/HeldFolder.h"
+#include "platform/TemporaryFolder.h"
+#include "platform/WorkFolder.h"
 
 namespace kelvane {
 namespace {

@@ -20,10 +20,11 @@
 #include "platform/CheckedInput.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
-#include "platform/HeldFolder.h"
+#include "platform/HeldFile.h"
 #include "platform/OutputFile.h"
 #include "platform/Random.h"
 #include "platform/Subprocess.h"
+#include "platform/WorkFolder.h"
 
 namespace kelvane {
 namespace {

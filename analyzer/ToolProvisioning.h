@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/HeldFolder.h"
+#include "platform/HeldFile.h"
 
 namespace kelvane {
 

@@ -1,4 +1,7 @@
+#include "platform/HeldFile.h"
 #include "platform/HeldFolder.h"
+#include "platform/TemporaryFolder.h"
+#include "platform/WorkFolder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
