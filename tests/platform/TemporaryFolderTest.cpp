@@ -102,12 +102,26 @@ TEST_F(TemporaryFolderTest, DefaultsToThePrivateRuntimeFolder) {
   EXPECT_EQ(OpenTemporaryFolder().path(), folder.path());
 }
 
+// A runtime folder that anybody else may enter, list or read, or that another user owns, is not
+// used.
 TEST_F(TemporaryFolderTest, DefaultsToAPrivateFolderOfTheUserInTmp) {
-  ::chmod(folder.path().c_str(), 0755);  // a runtime folder others may read is not used
-  ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+  struct Case {
+    mode_t mode;
+    uid_t owner;  // 0: the test's user
+  };
+  const Case cases[] = {{0755, 0}, {0750, 0}, {0705, 0}, {0710, 0}, {0701, 0}, {0700, kNobody}};
   const std::string expected = "/tmp/kelvane-" + std::to_string(::geteuid()) + "/";
-  EXPECT_EQ(OpenTemporaryFolder().path(), expected);
-  EXPECT_EQ(ModeOf(expected), 0700U);
+  for (const Case& c : cases) {
+    if (c.owner != 0 && ::geteuid() != 0) continue;
+    test::ScratchFolder runtime;
+    ::chmod(runtime.path().c_str(), c.mode);
+    if (c.owner != 0) {
+      ASSERT_EQ(::chown(runtime.path().c_str(), c.owner, c.owner), 0);
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    EXPECT_EQ(OpenTemporaryFolder().path(), expected) << std::oct << c.mode << " " << c.owner;
+    EXPECT_EQ(ModeOf(expected), 0700U);
+  }
 }
 
 }  // namespace

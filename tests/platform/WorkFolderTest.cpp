@@ -87,10 +87,18 @@ TEST_F(PrivateFolderTest, RemovesOnlyAbandonedWorkFolders) {
   age("w-link");
   std::filesystem::create_directory(scratch / "other");
   age("other");
+  std::vector<std::string> kept{"other", "target", "w-fresh", "w-link", "w-live"};
+  if (::geteuid() == 0) {
+    // Another user's folder under a work folder's name is never the program's to remove.
+    std::filesystem::create_directory(scratch / "w-theirs");
+    test::WriteTextFile(scratch / "w-theirs/1.bmp", "");
+    ASSERT_EQ(::chown((scratch / "w-theirs").c_str(), kNobody, kNobody), 0);
+    age("w-theirs");
+    kept.push_back("w-theirs");
+  }
   RemoveAbandonedWorkFolders(temporary,
                              [](const std::string& name) { return name.starts_with("w-"); });
-  EXPECT_EQ(test::FolderEntries(scratch.path()),
-            (std::vector<std::string>{"other", "target", "w-fresh", "w-link", "w-live"}));
+  EXPECT_EQ(test::FolderEntries(scratch.path()), kept);
 }
 
 }  // namespace
