@@ -15,10 +15,7 @@
 namespace kelvane::platform {
 namespace {
 
-using test::ModeOf;
 using test::PrivateFolderTest;
-using test::Refusal;
-using test::RefusalOf;
 
 TEST_F(PrivateFolderTest, OpensOnlyTheUsersOwnRegularFiles) {
   const HeldFolder folder = OpenPrivateFolder(temporary, "tool");
@@ -27,14 +24,14 @@ TEST_F(PrivateFolderTest, OpensOnlyTheUsersOwnRegularFiles) {
   ::chmod((scratch / "tool/mine").c_str(), 0600);
   EXPECT_EQ(OpenOwnFile(folder, "mine")->ReadAll(), "content");
   ::chmod((scratch / "tool/mine").c_str(), 0620);
-  EXPECT_EQ(RefusalOf([&] { OpenOwnFile(folder, "mine"); }),
-            Refusal(scratch / "tool/mine", "other users can write to it"));
+  EXPECT_EQ(test::RefusalOf([&] { OpenOwnFile(folder, "mine"); }),
+            test::Refusal(scratch / "tool/mine", "other users can write to it"));
   std::filesystem::create_symlink(scratch / "elsewhere", scratch / "tool/link");
-  EXPECT_EQ(RefusalOf([&] { OpenOwnFile(folder, "link"); }),
-            Refusal(scratch / "tool/link", "it is a symbolic link"));
+  EXPECT_EQ(test::RefusalOf([&] { OpenOwnFile(folder, "link"); }),
+            test::Refusal(scratch / "tool/link", "it is a symbolic link"));
   ASSERT_EQ(::mkfifo((scratch / "tool/fifo").c_str(), 0600), 0);  // opening it must not block
-  EXPECT_EQ(RefusalOf([&] { OpenOwnFile(folder, "fifo"); }),
-            Refusal(scratch / "tool/fifo", "it is not a regular file"));
+  EXPECT_EQ(test::RefusalOf([&] { OpenOwnFile(folder, "fifo"); }),
+            test::Refusal(scratch / "tool/fifo", "it is not a regular file"));
 }
 
 TEST_F(PrivateFolderTest, WritesAWholeFileWithItsModeAndLeavesNoTemporary) {
@@ -42,8 +39,8 @@ TEST_F(PrivateFolderTest, WritesAWholeFileWithItsModeAndLeavesNoTemporary) {
   const std::vector<std::uint8_t> bytes(100000, 7);
   WriteFileAtomically(folder, "tool", bytes, FileMode::kPrivateExecutable);
   WriteFileAtomically(folder, "cache", bytes, FileMode::kPrivate);
-  EXPECT_EQ(ModeOf(scratch / "tool/tool"), 0700U);
-  EXPECT_EQ(ModeOf(scratch / "tool/cache"), 0600U);
+  EXPECT_EQ(test::ModeOf(scratch / "tool/tool"), 0700U);
+  EXPECT_EQ(test::ModeOf(scratch / "tool/cache"), 0600U);
   EXPECT_EQ(std::filesystem::file_size(scratch / "tool/tool"), bytes.size());
   EXPECT_EQ(test::FolderEntries(scratch / "tool"), (std::vector<std::string>{"cache", "tool"}));
   RemoveFile(folder, "cache");

@@ -13,33 +13,29 @@
 namespace kelvane::platform {
 namespace {
 
-using test::kNobody;
-using test::ModeOf;
 using test::PrivateFolderTest;
-using test::Refusal;
-using test::RefusalOf;
 
 TEST_F(PrivateFolderTest, CreatesAFolderForTheUserAloneOrChecksTheOneThere) {
   const HeldFolder created = OpenPrivateFolder(temporary, "own");
   EXPECT_EQ(created.path(), scratch / "own/");
-  EXPECT_EQ(ModeOf(scratch / "own"), 0700U);
+  EXPECT_EQ(test::ModeOf(scratch / "own"), 0700U);
   EXPECT_EQ(OpenPrivateFolder(temporary, "own").path(), scratch / "own/");
 
   std::filesystem::create_directory(scratch / "open");
   ::chmod((scratch / "open").c_str(), 0777);
   std::filesystem::create_directory_symlink(scratch / "own", scratch / "link");
   test::WriteTextFile(scratch / "file", "");
-  EXPECT_EQ(RefusalOf([&] { OpenPrivateFolder(temporary, "open"); }),
-            Refusal(scratch / "open", "other users can write to it"));
-  EXPECT_EQ(RefusalOf([&] { OpenPrivateFolder(temporary, "link"); }),
-            Refusal(scratch / "link", "it is a symbolic link"));
-  EXPECT_EQ(RefusalOf([&] { OpenPrivateFolder(temporary, "file"); }),
-            Refusal(scratch / "file", "it is not a folder"));
+  EXPECT_EQ(test::RefusalOf([&] { OpenPrivateFolder(temporary, "open"); }),
+            test::Refusal(scratch / "open", "other users can write to it"));
+  EXPECT_EQ(test::RefusalOf([&] { OpenPrivateFolder(temporary, "link"); }),
+            test::Refusal(scratch / "link", "it is a symbolic link"));
+  EXPECT_EQ(test::RefusalOf([&] { OpenPrivateFolder(temporary, "file"); }),
+            test::Refusal(scratch / "file", "it is not a folder"));
   if (::geteuid() == 0) {
     std::filesystem::create_directory(scratch / "theirs");
-    ASSERT_EQ(::chown((scratch / "theirs").c_str(), kNobody, kNobody), 0);
-    EXPECT_EQ(RefusalOf([&] { OpenPrivateFolder(temporary, "theirs"); }),
-              Refusal(scratch / "theirs", "it is owned by another user"));
+    ASSERT_EQ(::chown((scratch / "theirs").c_str(), test::kNobody, test::kNobody), 0);
+    EXPECT_EQ(test::RefusalOf([&] { OpenPrivateFolder(temporary, "theirs"); }),
+              test::Refusal(scratch / "theirs", "it is owned by another user"));
   }
 }
 

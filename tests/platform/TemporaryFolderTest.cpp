@@ -15,11 +15,6 @@
 namespace kelvane::platform {
 namespace {
 
-using test::kNobody;
-using test::ModeOf;
-using test::Refusal;
-using test::RefusalOf;
-
 // Sets the variables for the test and puts them back afterwards.
 class TemporaryFolderTest : public testing::Test {
  protected:
@@ -55,7 +50,8 @@ TEST_F(TemporaryFolderTest, RefusesATmpdirThatNamesNoFolder) {
   for (const std::string& value : {folder / "typo", folder / "file"}) {
     test::WriteTextFile(folder / "file", "");
     ::setenv("TMPDIR", value.c_str(), 1);
-    EXPECT_EQ(RefusalOf([] { OpenTemporaryFolder(); }), Refusal(value, "no folder is there"));
+    EXPECT_EQ(test::RefusalOf([] { OpenTemporaryFolder(); }),
+              test::Refusal(value, "no folder is there"));
   }
 }
 
@@ -70,8 +66,8 @@ TEST_F(TemporaryFolderTest, RefusesFoldersOthersMayChange) {
       {0770, 0, "other users can write to it"},
       {0777, 0, "other users can write to it"},
       // Sticky, but not root's: its owner may still move others' entries.
-      {01777, kNobody, "it is owned by another user"},
-      {0700, kNobody, "it is owned by another user"},
+      {01777, test::kNobody, "it is owned by another user"},
+      {0700, test::kNobody, "it is owned by another user"},
   };
   for (const Case& c : cases) {
     if (c.owner != 0 && !root) continue;
@@ -81,7 +77,8 @@ TEST_F(TemporaryFolderTest, RefusesFoldersOthersMayChange) {
       ASSERT_EQ(::chown(temporary.path().c_str(), c.owner, c.owner), 0);
     }
     ::setenv("TMPDIR", temporary.path().c_str(), 1);
-    EXPECT_EQ(RefusalOf([] { OpenTemporaryFolder(); }), Refusal(temporary.path(), c.reason))
+    EXPECT_EQ(test::RefusalOf([] { OpenTemporaryFolder(); }),
+              test::Refusal(temporary.path(), c.reason))
         << std::oct << c.mode;
     ::unsetenv("TMPDIR");
   }
@@ -92,7 +89,7 @@ TEST_F(TemporaryFolderTest, RefusesFoldersOthersMayChange) {
   const std::string own = folder.path() + "kelvane-" + std::to_string(::geteuid()) + "/";
   EXPECT_EQ(OpenTemporaryFolder().path(), root ? own : folder.path());
   if (root) {
-    EXPECT_EQ(ModeOf(own), 0700U);
+    EXPECT_EQ(test::ModeOf(own), 0700U);
   }
 }
 
@@ -109,7 +106,8 @@ TEST_F(TemporaryFolderTest, DefaultsToAPrivateFolderOfTheUserInTmp) {
     mode_t mode;
     uid_t owner;  // 0: the test's user
   };
-  const Case cases[] = {{0755, 0}, {0750, 0}, {0705, 0}, {0710, 0}, {0701, 0}, {0700, kNobody}};
+  const Case cases[] = {{0755, 0}, {0750, 0}, {0705, 0},
+                        {0710, 0}, {0701, 0}, {0700, test::kNobody}};
   const std::string expected = "/tmp/kelvane-" + std::to_string(::geteuid()) + "/";
   for (const Case& c : cases) {
     if (c.owner != 0 && ::geteuid() != 0) continue;
@@ -120,7 +118,7 @@ TEST_F(TemporaryFolderTest, DefaultsToAPrivateFolderOfTheUserInTmp) {
     }
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     EXPECT_EQ(OpenTemporaryFolder().path(), expected) << std::oct << c.mode << " " << c.owner;
-    EXPECT_EQ(ModeOf(expected), 0700U);
+    EXPECT_EQ(test::ModeOf(expected), 0700U);
   }
 }
 

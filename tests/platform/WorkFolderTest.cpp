@@ -14,11 +14,7 @@
 namespace kelvane::platform {
 namespace {
 
-using test::kNobody;
-using test::ModeOf;
 using test::PrivateFolderTest;
-using test::Refusal;
-using test::RefusalOf;
 
 // FFmpeg's files in a work folder have whatever mode the umask gave them (0664 under umask 002);
 // what matters there is that they are the user's own regular files.
@@ -28,22 +24,22 @@ TEST_F(PrivateFolderTest, InAWorkFolderTheFilesPermissionsDoNotMatter) {
   test::WriteTextFile(scratch / "work/picture", "content");
   ::chmod((scratch / "work/picture").c_str(), 0666);
   EXPECT_EQ(OpenOwnFile(*work, "picture", OwnFilePlace::kWorkFolder)->ReadAll(), "content");
-  EXPECT_EQ(RefusalOf([&] { OpenOwnFile(*work, "picture"); }),
-            Refusal(scratch / "work/picture", "other users can write to it"));
+  EXPECT_EQ(test::RefusalOf([&] { OpenOwnFile(*work, "picture"); }),
+            test::Refusal(scratch / "work/picture", "other users can write to it"));
   std::filesystem::create_symlink(scratch / "work/picture", scratch / "work/link");
-  EXPECT_EQ(RefusalOf([&] { OpenOwnFile(*work, "link", OwnFilePlace::kWorkFolder); }),
-            Refusal(scratch / "work/link", "it is a symbolic link"));
+  EXPECT_EQ(test::RefusalOf([&] { OpenOwnFile(*work, "link", OwnFilePlace::kWorkFolder); }),
+            test::Refusal(scratch / "work/link", "it is a symbolic link"));
   if (::geteuid() == 0) {
-    ASSERT_EQ(::chown((scratch / "work/picture").c_str(), kNobody, kNobody), 0);
-    EXPECT_EQ(RefusalOf([&] { OpenOwnFile(*work, "picture", OwnFilePlace::kWorkFolder); }),
-              Refusal(scratch / "work/picture", "it is owned by another user"));
+    ASSERT_EQ(::chown((scratch / "work/picture").c_str(), test::kNobody, test::kNobody), 0);
+    EXPECT_EQ(test::RefusalOf([&] { OpenOwnFile(*work, "picture", OwnFilePlace::kWorkFolder); }),
+              test::Refusal(scratch / "work/picture", "it is owned by another user"));
   }
 }
 
 TEST_F(PrivateFolderTest, AWorkFolderIsNewAndRemovedWithoutFollowingLinks) {
   std::optional<HeldFolder> work = CreateWorkFolder(temporary, "work");
   ASSERT_TRUE(work.has_value());
-  EXPECT_EQ(ModeOf(scratch / "work"), 0700U);
+  EXPECT_EQ(test::ModeOf(scratch / "work"), 0700U);
   EXPECT_FALSE(CreateWorkFolder(temporary, "work").has_value());
   std::filesystem::create_directory(scratch / "target");
   test::WriteTextFile(scratch / "target/kept", "");
@@ -92,7 +88,7 @@ TEST_F(PrivateFolderTest, RemovesOnlyAbandonedWorkFolders) {
     // Another user's folder under a work folder's name is never the program's to remove.
     std::filesystem::create_directory(scratch / "w-theirs");
     test::WriteTextFile(scratch / "w-theirs/1.bmp", "");
-    ASSERT_EQ(::chown((scratch / "w-theirs").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown((scratch / "w-theirs").c_str(), test::kNobody, test::kNobody), 0);
     age("w-theirs");
     kept.push_back("w-theirs");
   }
