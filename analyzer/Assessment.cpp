@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analyzer/BitRateTable.h"
+#include "analyzer/BandTable.h"
 #include "analyzer/EncoderHeader.h"
 #include "analyzer/WallAnalysis.h"
 

@@ -6,13 +6,14 @@
 #include <string_view>
 #include <utility>
 
-#include "analyzer/BitRateTable.h"
+#include "analyzer/BandTable.h"
 #include "analyzer/Resource.h"
 #include "analyzer/SecondOpinion.h"
 #include "analyzer/SpectrumMeasurement.h"
 #include "analyzer/ToolProvisioning.h"
 #include "platform/Console.h"
-#include "platform/HeldFolder.h"
+#include "platform/TemporaryFolder.h"
+#include "platform/WorkFolder.h"
 
 namespace kelvane {
 namespace {

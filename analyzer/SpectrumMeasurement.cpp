@@ -11,18 +11,20 @@
 #include <vector>
 
 #include "analyzer/ErrorCodes.h"
-#include "analyzer/ReadableSpectrum.h"
+#include "analyzer/ReadablePicture.h"
 #include "analyzer/SecondOpinion.h"
 #include "analyzer/SpectrumPicture.h"
 #include "analyzer/StreamLine.h"
+#include "analyzer/ToolConfinement.h"
 #include "analyzer/ToolProvisioning.h"
 #include "platform/CheckedInput.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
-#include "platform/HeldFolder.h"
+#include "platform/HeldFile.h"
 #include "platform/OutputFile.h"
 #include "platform/Random.h"
 #include "platform/Subprocess.h"
+#include "platform/WorkFolder.h"
 
 namespace kelvane {
 namespace {

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "analyzer/ToolConfinement.h"
 #include "analyzer/VersionLine.h"
 #include "platform/FileIdentity.h"
 #include "platform/OutputFile.h"
-#include "platform/Processors.h"
 #include "platform/Subprocess.h"
 
 namespace kelvane {
@@ -51,15 +51,6 @@ Origin OriginOf(const platform::HeldFolder& folder, const platform::HeldFile& to
   if (content.find(kFirstReleaseConfiguration) != std::string::npos) return Origin::kAnotherBuild;
   return Origin::kForeign;
 }
-
-constexpr std::uint64_t kMebibyte = 1024 * 1024;
-// The tool keeps a bounded part of the decoded samples in memory, whatever the file's length.
-constexpr std::uint64_t kBaseMemory = 1024 * kMebibyte;
-constexpr std::uint64_t kMemoryPerProcessor = 96 * kMebibyte;
-// The rest goes to a temporary file in the work folder. Decoded, an MPEG audio file grows at
-// most about 200 times (Layer II at 8 kbit/s, 24 kHz stereo, as 32-bit samples).
-constexpr std::uint64_t kLargestWrittenFile = 16 * kMebibyte;
-constexpr std::uint64_t kWrittenBytesPerInputByte = 256;
 
 // The tool file, or where its file system does not let programs start (a folder mounted
 // noexec), a sealed copy of it in memory.
@@ -112,12 +103,6 @@ ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
                                   platform::FileMode::kPrivate);
   }
   return tool;
-}
-
-platform::Confinement ToolConfinement(bool confined, std::uint64_t inputBytes) {
-  const auto processors = static_cast<std::uint64_t>(platform::AvailableProcessorCount());
-  return {confined, kBaseMemory + kMemoryPerProcessor * processors,
-          kLargestWrittenFile + kWrittenBytesPerInputByte * inputBytes};
 }
 
 std::string QueryToolVersion(const ProvisionedTool& tool, bool force) {

@@ -6,8 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Confinement.h"
-#include "platform/HeldFolder.h"
+#include "platform/HeldFile.h"
 
 namespace kelvane {
 
@@ -60,12 +59,6 @@ struct ProvisionedTool {
 ProvisionedTool ProvisionTool(const platform::HeldFolder& temporary,
                               std::span<const std::uint8_t> image, std::string_view imageName,
                               bool confinable, bool keepForeign);
-
-// The sandbox the tool runs in (none unless `confined`), for an input file of `inputBytes` (0 for
-// the version query):
-// memory for the decoded audio of any input of that size with a wide margin (the threads'
-// reservations grow with the processors), a file-size limit far above the picture's 130 KB.
-platform::Confinement ToolConfinement(bool confined, std::uint64_t inputBytes);
 
 // The tool's version text: "v" and the digits and points of its version line, or "Unknown".
 // Reads the cache unless `force` is set or the cache is missing; otherwise asks the tool and

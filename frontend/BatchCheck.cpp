@@ -4,10 +4,10 @@
 #include <chrono>
 #include <limits>
 
+#include "frontend/CsvLine.h"
 #include "frontend/Duration.h"
 #include "frontend/ParallelLoop.h"
 #include "frontend/Progress.h"
-#include "frontend/Report.h"
 #include "platform/Console.h"
 #include "platform/Interrupt.h"
 #include "platform/Processors.h"

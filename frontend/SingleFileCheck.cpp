@@ -1,7 +1,7 @@
 #include "frontend/SingleFileCheck.h"
 
 #include "analyzer/Mp3Analyzer.h"
-#include "frontend/Report.h"
+#include "frontend/CsvLine.h"
 #include "frontend/ResultCode.h"
 #include "platform/Interrupt.h"
 

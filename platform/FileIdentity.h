@@ -3,7 +3,7 @@
 #include <compare>
 #include <cstdint>
 
-#include "platform/HeldFolder.h"
+#include "platform/HeldFile.h"
 
 namespace kelvane::platform {
 

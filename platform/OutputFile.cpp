@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/HeldFile.h"
 #include "platform/Random.h"
 
 namespace kelvane::platform {

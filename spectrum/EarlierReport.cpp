@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/HeldFile.h"
 #include "platform/OutputFile.h"
 #include "spectrum/FolderReport.h"
 #include "spectrum/PictureFile.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "analyzer/ReadableSpectrum.h"
+#include "analyzer/ReadablePicture.h"
 #include "analyzer/SecondOpinion.h"
 #include "frontend/BatchCheck.h"
 #include "frontend/Mp3Collection.h"
@@ -16,7 +16,7 @@
 #include "platform/OutputFile.h"
 #include "platform/Random.h"
 #include "spectrum/EarlierReport.h"
-#include "spectrum/JsonReport.h"
+#include "spectrum/JsonRun.h"
 #include "spectrum/PictureFile.h"
 #include "spectrum/ReportPage.h"
 

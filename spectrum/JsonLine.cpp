@@ -5,7 +5,7 @@
 
 #include "analyzer/SecondOpinion.h"
 #include "frontend/AsciiCase.h"
-#include "frontend/Report.h"
+#include "frontend/CsvLine.h"
 #include "spectrum/UnicodeText.h"
 
 namespace kelvane {

@@ -6,9 +6,9 @@
 #include "frontend/Mp3Collection.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
-#include "spectrum/FileReport.h"
+#include "spectrum/FilePictures.h"
 #include "spectrum/FolderReport.h"
-#include "spectrum/JsonReport.h"
+#include "spectrum/JsonRun.h"
 #include "spectrum/PictureFile.h"
 
 namespace kelvane {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -10,6 +11,9 @@
 
 // Small pieces that the POSIX implementations share for working with open descriptors.
 namespace kelvane::platform {
+
+// How folders are opened to be held or read (O_NOFOLLOW added where a link is refused).
+inline constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // A descriptor closed when the object goes, unless released; -1 is none. Closing leaves errno as
 // it was.

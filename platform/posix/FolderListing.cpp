@@ -10,11 +10,6 @@
 #include "platform/posix/Descriptor.h"
 
 namespace kelvane::platform {
-namespace {
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-}  // namespace
 
 WalkedFolder::WalkedFolder(const std::string& path)
     : descriptor_(::open(path.c_str(), kFolderFlags)),

@@ -12,11 +12,10 @@
 
 #include "platform/Errors.h"
 #include "platform/posix/Descriptor.h"
+#include "platform/posix/OwnEntry.h"
 
 namespace kelvane::platform {
 namespace {
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // The path as the system is to open it: without separators at its end, which would have it
 // follow a link there; "." for the current folder.
@@ -34,7 +33,7 @@ std::string ShownFolder(const std::string& path) {
 }
 
 HeldFolder OpenHeld(const std::string& path) {
-  const int folder = ::open(OpenedPath(path).c_str(), kFolderFlags);
+  const int folder = ::open(OpenedPath(path).c_str(), kFolderFlags | O_NOFOLLOW);
   if (folder < 0) {
     const int error = errno;
     struct stat status {};
@@ -127,7 +126,8 @@ HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
   HeldFolder folder = OpenHeld(path);
   // What was opened may not be what was made, if another user swapped it in between.
   struct stat status {};
-  if (made && (::fstat(folder.handle(), &status) != 0 || status.st_uid != ::geteuid())) {
+  if (made &&
+      (::fstat(folder.handle(), &status) != 0 || WhyNotOwn(status, EntryKind::kFolder, 0))) {
     throw std::runtime_error("cannot use the folder " + path + ": it is owned by another user");
   }
   return folder;
@@ -136,12 +136,9 @@ HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
 std::optional<std::string> SharedFolderReason(const HeldFolder& folder) {
   struct stat status {};
   if (::fstat(folder.handle(), &status) != 0) ThrowSystemError("cannot examine " + folder.path());
-  if (status.st_uid != ::geteuid() && status.st_uid != 0) return "it is owned by another user";
-  if ((status.st_mode & S_IWOTH) != 0 ||
-      ((status.st_mode & S_IWGRP) != 0 && !IsPrivateGroup(status.st_gid))) {
-    return "other users can write to it";
-  }
-  return std::nullopt;
+  // The user's private group may write to it: nobody else is in that group.
+  const bool privateGroup = (status.st_mode & S_IWGRP) != 0 && IsPrivateGroup(status.st_gid);
+  return WhyNotOwn(status, EntryKind::kFolder, privateGroup ? S_IWOTH : S_IWGRP | S_IWOTH, true);
 }
 
 std::vector<std::string> FolderEntryNames(const HeldFolder& folder) {

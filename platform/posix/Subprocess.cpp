@@ -21,7 +21,7 @@ extern "C" {
 
 #include "platform/ChildRegistry.h"
 #include "platform/Errors.h"
-#include "platform/linux/ConfinedStart.h"
+#include "platform/linux/Confinement.h"
 #include "platform/posix/Descriptor.h"
 
 extern char** environ;

@@ -10,6 +10,7 @@
 #include "platform/ChildRegistry.h"
 #include "platform/CommandLine.h"
 #include "platform/Errors.h"
+#include "platform/win32/Confinement.h"
 #include "platform/win32/Utf8.h"
 
 namespace kelvane::platform {
@@ -92,36 +93,6 @@ std::wstring ChildEnvironment(const ChildSetup& setup) {
   return block;
 }
 
-// A job for a confined child: it dies when the job's last handle closes (with the program at
-// the latest), may not start another process or break away, has a memory limit, and reaches
-// no desktop, clipboard, global atoms, system settings or other processes' window handles.
-HANDLE ConfiningJob(const Confinement& confinement) {
-  OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
-  if (job.get() == nullptr) ThrowSystemError("cannot create a job object");
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags =
-      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_ACTIVE_PROCESS |
-      JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
-      (confinement.memoryBytes != 0 ? JOB_OBJECT_LIMIT_PROCESS_MEMORY : 0);
-  limits.BasicLimitInformation.ActiveProcessLimit = 1;
-  limits.ProcessMemoryLimit = static_cast<SIZE_T>(confinement.memoryBytes);
-  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                                 sizeof limits)) {
-    ThrowSystemError("cannot limit a job object");
-  }
-  JOBOBJECT_BASIC_UI_RESTRICTIONS restrictions{};
-  restrictions.UIRestrictionsClass =
-      JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_GLOBALATOMS |
-      JOB_OBJECT_UILIMIT_READCLIPBOARD | JOB_OBJECT_UILIMIT_WRITECLIPBOARD |
-      JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS | JOB_OBJECT_UILIMIT_DISPLAYSETTINGS |
-      JOB_OBJECT_UILIMIT_EXITWINDOWS | JOB_OBJECT_UILIMIT_HANDLES;
-  if (!::SetInformationJobObject(job.get(), JobObjectBasicUIRestrictions, &restrictions,
-                                 sizeof restrictions)) {
-    ThrowSystemError("cannot restrict a job object");
-  }
-  return job.release();
-}
-
 }  // namespace
 
 InputPipe::ReadResult InputPipe::ReadSome(std::string& into) {
@@ -169,7 +140,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
   commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
   std::wstring line = Widen(QuoteWindowsCommandLine(commandLine));
   std::wstring environment = ChildEnvironment(setup);
-  OwnedHandle job(setup.confinement.enabled ? ConfiningJob(setup.confinement) : nullptr);
+  OwnedHandle job(setup.confinement.enabled ? CreateConfiningJob(setup.confinement) : nullptr);
   // A confined child starts suspended and runs only once it is in its job; it has no console,
   // so that it cannot write to the caller's or type into it.
   const DWORD confined = job.get() != nullptr ? CREATE_SUSPENDED | DETACHED_PROCESS : 0;

@@ -8,6 +8,7 @@
 
 #include "analyzer/ErrorCodes.h"
 #include "analyzer/SpectrumMeasurement.h"
+#include "platform/TemporaryFolder.h"
 #include "tests/support/Bitmap.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/StandIn.h"

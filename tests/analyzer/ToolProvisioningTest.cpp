@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "analyzer/ToolProvisioning.h"
+#include "platform/TemporaryFolder.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/ToolStamp.h"

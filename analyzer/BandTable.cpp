@@ -1,4 +1,4 @@
-#include "analyzer/BitRateTable.h"
+#include "analyzer/BandTable.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "frontend/Report.h"
+#include "frontend/CsvLine.h"
 
 #include "platform/Console.h"
 

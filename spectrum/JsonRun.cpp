@@ -1,12 +1,12 @@
-#include "spectrum/JsonReport.h"
+#include "spectrum/JsonRun.h"
 
 #include <mutex>
 
 #include "analyzer/SecondOpinion.h"
 #include "frontend/BatchCheck.h"
+#include "frontend/CsvLine.h"
 #include "frontend/ParallelLoop.h"
 #include "frontend/Program.h"
-#include "frontend/Report.h"
 #include "frontend/SingleFileCheck.h"
 #include "platform/Interrupt.h"
 #include "spectrum/JsonLine.h"

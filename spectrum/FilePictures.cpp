@@ -1,10 +1,10 @@
-#include "spectrum/FileReport.h"
+#include "spectrum/FilePictures.h"
 
 #include <exception>
 #include <functional>
 #include <memory>
 
-#include "analyzer/ReadableSpectrum.h"
+#include "analyzer/ReadablePicture.h"
 #include "analyzer/SecondOpinion.h"
 #include "frontend/BatchCheck.h"
 #include "frontend/SingleFileCheck.h"

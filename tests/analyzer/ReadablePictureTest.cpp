@@ -1,4 +1,4 @@
-#include "analyzer/ReadableSpectrum.h"
+#include "analyzer/ReadablePicture.h"
 
 #include <gtest/gtest.h>
 

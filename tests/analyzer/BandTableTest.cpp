@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analyzer/BitRateTable.h"
+#include "analyzer/BandTable.h"
 #include "analyzer/ErrorCodes.h"
 
 namespace kelvane {

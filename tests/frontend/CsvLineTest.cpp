@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontend/Report.h"
+#include "frontend/CsvLine.h"
 #include "tests/support/TestName.h"
 
 namespace kelvane {

@@ -1,11 +1,11 @@
-#include "analyzer/ReadableSpectrum.h"
+#include "analyzer/ReadablePicture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <vector>
 
-#include "analyzer/BitRateTable.h"
+#include "analyzer/BandTable.h"
 #include "analyzer/ErrorCodes.h"
 #include "analyzer/SpectrumMeasurement.h"
 #include "platform/FileSystem.h"
