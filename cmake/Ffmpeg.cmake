@@ -143,9 +143,11 @@ if(BUILD_TESTING AND (NOT CMAKE_CROSSCOMPILING OR WIN32))
 endif()
 
 # For the allocation-failure sweep: the same components and patches, linked against the system's C
-# library so that an allocator that fails on request can be preloaded into it.
+# library so that an allocator that fails on request can be preloaded into it. It also has the
+# video spectrum filter, which shares the picture filter's code, so that a test can run both.
 function(kelvane_add_dynamic_ffmpeg name)
   list(REMOVE_ITEM KELVANE_FFMPEG_CONFIGURE_FLAGS --extra-ldflags=-static)
+  list(TRANSFORM KELVANE_FFMPEG_CONFIGURE_FLAGS REPLACE "^(--enable-filter=.+)$" "\\1,showspectrum")
   kelvane_add_patched_ffmpeg(${name} ${ARGN})
 endfunction()
 if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
