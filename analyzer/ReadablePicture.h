@@ -32,7 +32,7 @@ inline constexpr std::int32_t kThumbnailWidth = 320;
 // The branch of the measurement's filter graph that renders the picture, and the name under
 // which the tool writes it in the work folder.
 inline constexpr std::string_view kReadableSpectrumFilter =
-    "showspectrumpic=s=1024x512:legend=1,format=bgr24";
+    "showspectrumpic=s=1024x512:legend=1:khz=1,format=bgr24";
 inline constexpr std::string_view kReadableSpectrumName = "2.bmp";
 
 // The row of the plot area, counted from its bottom, that shows a frequency (Hz) of audio at

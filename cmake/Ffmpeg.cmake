@@ -116,7 +116,7 @@ function(kelvane_add_ffmpeg name)
       "ECFLAGS=-ffile-prefix-map=src=ffmpeg -ffile-prefix-map='<BINARY_DIR>'=ffmpeg-build"
       ${executable}
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS <BINARY_DIR>/${executable}
+    BUILD_BYPRODUCTS <BINARY_DIR>/${executable} <BINARY_DIR>/libavutil/libavutil.a
     LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
 endfunction()
 
@@ -129,8 +129,11 @@ function(kelvane_add_patched_ffmpeg name)
 endfunction()
 
 kelvane_add_patched_ffmpeg(ffmpeg)
-ExternalProject_Get_Property(ffmpeg BINARY_DIR)
+ExternalProject_Get_Property(ffmpeg SOURCE_DIR BINARY_DIR)
 set(KELVANE_FFMPEG_IMAGE "${BINARY_DIR}/${executable}")
+# The patched source and build, for the test that links the patched libavutil.
+set(KELVANE_FFMPEG_SOURCE_DIR "${SOURCE_DIR}")
+set(KELVANE_FFMPEG_BUILD_DIR "${BINARY_DIR}")
 kelvane_note_ffmpeg("${KELVANE_FFMPEG_IMAGE}" "${release}" "${KELVANE_FFMPEG_SOURCE}")
 add_custom_target(kelvane_ffmpeg_image DEPENDS ffmpeg)
 
@@ -143,9 +146,11 @@ if(BUILD_TESTING AND (NOT CMAKE_CROSSCOMPILING OR WIN32))
 endif()
 
 # For the allocation-failure sweep: the same components and patches, linked against the system's C
-# library so that an allocator that fails on request can be preloaded into it.
+# library so that an allocator that fails on request can be preloaded into it. It also has the
+# video spectrum filter, which shares the picture filter's code, so that a test can run both.
 function(kelvane_add_dynamic_ffmpeg name)
   list(REMOVE_ITEM KELVANE_FFMPEG_CONFIGURE_FLAGS --extra-ldflags=-static)
+  list(TRANSFORM KELVANE_FFMPEG_CONFIGURE_FLAGS REPLACE "^(--enable-filter=.+)$" "\\1,showspectrum")
   kelvane_add_patched_ffmpeg(${name} ${ARGN})
 endfunction()
 if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)

@@ -1,0 +1,132 @@
+/* Compares the small naive transform of the patched FFmpeg's libavutil, which GCC and Clang
+ * compute eight outputs at a time with vector types, with the plain loop it replaced, on random
+ * input: every output must be the same, bit for bit, for each length and direction in the table.
+ * The lengths are those for which libavutil has no other transform (primes and 7 x 7, the factor
+ * of the picture's 4410-point windows), on both sides of a multiple of the block of eight; each
+ * case also checks that libavutil chose the naive transform for it. */
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "libavutil/log.h"
+#include "libavutil/mem.h"
+#include "libavutil/tx.h"
+
+/* What av_tx_init() logs of the transform it chose. */
+static char chosen[65536];
+static size_t chosenLength;
+
+static void KeepLog(void *context, int level, const char *format, va_list arguments) {
+  (void)context;
+  (void)level;
+  if (chosenLength < sizeof chosen - 1) {
+    const int length =
+        vsnprintf(chosen + chosenLength, sizeof chosen - chosenLength, format, arguments);
+    if (length > 0) chosenLength += (size_t)length;
+    if (chosenLength > sizeof chosen - 1) chosenLength = sizeof chosen - 1;
+  }
+}
+
+/* The loop as the release has it: factors of the product i * j, the value last computed for
+ * each product, and each output's products added in the order of the inputs. */
+static void PlainTransform(int length, int inverse, const AVComplexFloat *input,
+                           AVComplexFloat *output) {
+  const double phase = inverse ? 2.0 * M_PI / length : -2.0 * M_PI / length;
+  AVComplexFloat *factors = malloc((size_t)length * length * sizeof *factors);
+  for (int i = 0; i < length; i++) {
+    for (int j = 0; j < length; j++) {
+      const double factor = phase * i * j;
+      factors[i * j] = (AVComplexFloat){(float)cos(factor), (float)sin(factor)};
+    }
+  }
+  for (int i = 0; i < length; i++) {
+    AVComplexFloat sum = {0, 0};
+    for (int j = 0; j < length; j++) {
+      const AVComplexFloat a = input[j], b = factors[i * j];
+      sum.re += a.re * b.re - a.im * b.im;
+      sum.im += a.re * b.im + a.im * b.re;
+    }
+    output[i] = sum;
+  }
+  free(factors);
+}
+
+/* The same random input in every run: xorshift, in [-1, 1). */
+static float RandomSample(uint32_t *state) {
+  *state ^= *state << 13;
+  *state ^= *state >> 17;
+  *state ^= *state << 5;
+  return (float)(*state >> 8) / (float)(1 << 23) - 1.0f;
+}
+
+struct Case {
+  int length;
+  int inverse;
+};
+
+static int Check(struct Case c) {
+  const char *direction = c.inverse ? "inverse" : "forward";
+  AVTXContext *context = NULL;
+  av_tx_fn transform = NULL;
+  const float scale = 1.0f;
+  chosenLength = 0;
+  chosen[0] = '\0';
+  if (av_tx_init(&context, &transform, AV_TX_FLOAT_FFT, c.inverse, c.length, &scale, 0) < 0) {
+    printf("length %d, %s: av_tx_init failed\n", c.length, direction);
+    return 1;
+  }
+  int failed = 0;
+  /* The log lists the candidates, then the tree of the chosen transforms from the top. */
+  static const char treeTitle[] = "Transform tree:\n", naive[] = "fft_naive_small_float";
+  const char *tree = strstr(chosen, treeTitle);
+  if (tree != NULL) {
+    tree += strlen(treeTitle);
+    tree += strspn(tree, " ");
+  }
+  if (tree == NULL || strncmp(tree, naive, strlen(naive)) != 0) {
+    printf("length %d, %s: libavutil chose another transform: %.60s\n", c.length, direction,
+           tree != NULL ? tree : "none");
+    failed = 1;
+  }
+  AVComplexFloat *input = av_malloc_array(c.length, sizeof *input);
+  AVComplexFloat *output = av_malloc_array(c.length, sizeof *output);
+  AVComplexFloat *expected = av_malloc_array(c.length, sizeof *expected);
+  uint32_t state = 0x9e3779b9u ^ (uint32_t)(c.length * 2 + c.inverse);
+  for (int round = 0; round < 4 && !failed; round++) {
+    for (int n = 0; n < c.length; n++) {
+      input[n].re = RandomSample(&state);
+      input[n].im = RandomSample(&state);
+    }
+    transform(context, output, input, sizeof *output);
+    PlainTransform(c.length, c.inverse, input, expected);
+    for (int k = 0; k < c.length; k++) {
+      if (memcmp(&output[k], &expected[k], sizeof output[k]) != 0) {
+        printf("length %d, %s: output %d is %.9g%+.9gi, the plain loop gives %.9g%+.9gi\n",
+               c.length, direction, k, output[k].re, output[k].im, expected[k].re,
+               expected[k].im);
+        failed = 1;
+        break;
+      }
+    }
+  }
+  av_free(input);
+  av_free(output);
+  av_free(expected);
+  av_tx_uninit(&context);
+  return failed;
+}
+
+int main(void) {
+  static const struct Case cases[] = {
+      {11, 0}, {11, 1}, {13, 0}, {17, 1}, {23, 0}, {49, 0}, {49, 1}, {97, 0}, {251, 1}, {1021, 0},
+  };
+  av_log_set_level(AV_LOG_DEBUG);
+  av_log_set_callback(KeepLog);
+  int failures = 0;
+  const int count = (int)(sizeof cases / sizeof cases[0]);
+  for (int i = 0; i < count; i++) failures += Check(cases[i]);
+  printf("naive transform: %d passed, %d failed\n", count - failures, failures);
+  return failures != 0;
+}
