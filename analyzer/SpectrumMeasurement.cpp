@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyzer/ErrorCodes.h"
+#include "analyzer/FilterGraphs.h"
 #include "analyzer/ReadableSpectrum.h"
 #include "analyzer/SecondOpinion.h"
 #include "analyzer/SpectrumPicture.h"
@@ -27,13 +28,7 @@
 namespace kelvane {
 namespace {
 
-// The measured picture: 60 columns over the file's length, a row per 10 Hz, 8-bit grey.
-constexpr PictureSize kPictureSize{60, 2205};
-
-std::string FilterGraph() {
-  return "showspectrumpic=s=" + std::to_string(kPictureSize.width) + "x" +
-         std::to_string(kPictureSize.height) + ":legend=0,format=gray";
-}
+constexpr PictureSize kPictureSize{kMeasuredColumns, kMeasuredRows};
 constexpr std::chrono::milliseconds kToolWait{3000};
 constexpr std::uint8_t kDarkThreshold = 40;
 constexpr float kDarkRatio = 0.9F;
@@ -127,7 +122,7 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
                                          bool wall) {
   std::vector<std::string> arguments{"-filter_complex"};
   if (!readable && !wall) {
-    arguments.push_back(FilterGraph());
+    arguments.push_back(MeasurementFilter());
     return AppendPictureOutput(std::move(arguments), workFolder, "", kPictureName);
   }
   struct Branch {
@@ -135,10 +130,9 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
     std::string filter;
     std::string_view output, name;
   };
-  std::vector<Branch> branches{{"[m]", FilterGraph(), "[measure]", kPictureName}};
+  std::vector<Branch> branches{{"[m]", MeasurementFilter(), "[measure]", kPictureName}};
   if (readable) {
-    branches.push_back(
-        {"[r]", std::string(kReadableSpectrumFilter), "[readable]", kReadableSpectrumName});
+    branches.push_back({"[r]", ReadableSpectrumFilter(), "[readable]", kReadableSpectrumName});
   }
   if (wall) {
     branches.push_back({"[w]", WallSpectrumFilter(), "[wall]", kWallSpectrumName});
