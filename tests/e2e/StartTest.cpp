@@ -23,7 +23,8 @@ RealRate    : Bitrate in kbps, measured by Kelvane.
 Matched     : BitRate is matched* to RealRate or not. 'null' means process failed.
 * Even if the values )";
   lines += "\u200B\u200B";
-  lines += R"(are not exactly the same, they are considered to be matched if the error is within a certain range.
+  lines +=
+      R"(are not exactly the same, they are considered to be matched if the error is within a certain range.
 
 [Returns]
 The highest 2-bit represent the mode.
