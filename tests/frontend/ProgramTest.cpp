@@ -48,7 +48,12 @@ TEST_P(ProgramMainTest, RunsTheBehaviourAndGivesItsExitStatus) {
   testing::internal::CaptureStderr();
   const std::int32_t status = Program::Main(c.args);
   const std::string output = testing::internal::GetCapturedStdout();
-  const std::string error = testing::internal::GetCapturedStderr();
+  // Where the system gives less than the whole of the tool's confinement (under qemu-user, for
+  // one), a notice comes first; the confinement's own tests check it.
+  std::string error = testing::internal::GetCapturedStderr();
+  if (error.starts_with("kelvane: this system's kernel offers no ")) {
+    error.erase(0, error.find('\n') + 1);
+  }
   EXPECT_EQ(status, c.status);
   EXPECT_TRUE(output.starts_with(c.outputStart)) << output;
   EXPECT_EQ(error, c.error);
