@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The pictures the tool renders and the filters that render them, written here alone: the
 // program, the page of its report and, through the file the build writes from these
@@ -28,6 +30,32 @@ inline std::string MeasurementFilter() {
 inline std::string ReadableSpectrumFilter() {
   return "showspectrumpic=s=" + std::to_string(kPlotWidth) + "x" + std::to_string(kPlotHeight) +
          ":legend=1,format=bgr24";
+}
+
+// One branch of a graph that renders several pictures from copies of the same audio: the
+// filter between the copy's label and the picture's.
+struct FilterBranch {
+  std::string_view input;
+  std::string filter;
+  std::string_view output;
+};
+
+// The graph that splits the audio into one copy per branch and renders each branch's picture.
+inline std::string SplitGraph(const std::vector<FilterBranch>& branches) {
+  std::string graph = "[0:a]asplit=" + std::to_string(branches.size());
+  for (const FilterBranch& branch : branches) graph += branch.input;
+  for (const FilterBranch& branch : branches) {
+    graph += ";" + std::string(branch.input) + branch.filter + std::string(branch.output);
+  }
+  return graph;
+}
+
+// The picture the measurement reads and the picture for people, rendered in one run.
+inline constexpr std::string_view kMeasuredPictureLabel = "[measure]";
+inline constexpr std::string_view kReadablePictureLabel = "[readable]";
+inline std::vector<FilterBranch> MeasuredAndReadableBranches() {
+  return {{"[m]", MeasurementFilter(), kMeasuredPictureLabel},
+          {"[r]", ReadableSpectrumFilter(), kReadablePictureLabel}};
 }
 
 }  // namespace kelvane

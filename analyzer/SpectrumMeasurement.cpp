@@ -125,26 +125,20 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
     arguments.push_back(MeasurementFilter());
     return AppendPictureOutput(std::move(arguments), workFolder, "", kPictureName);
   }
-  struct Branch {
-    std::string_view input;
-    std::string filter;
-    std::string_view output, name;
-  };
-  std::vector<Branch> branches{{"[m]", MeasurementFilter(), "[measure]", kPictureName}};
+  const std::vector<FilterBranch> both = MeasuredAndReadableBranches();
+  std::vector<FilterBranch> branches{both[0]};
+  std::vector<std::string_view> names{kPictureName};
   if (readable) {
-    branches.push_back({"[r]", ReadableSpectrumFilter(), "[readable]", kReadableSpectrumName});
+    branches.push_back(both[1]);
+    names.push_back(kReadableSpectrumName);
   }
   if (wall) {
-    branches.push_back({"[w]", WallSpectrumFilter(), "[wall]", kWallSpectrumName});
+    branches.push_back({"[w]", WallSpectrumFilter(), "[wall]"});
+    names.push_back(kWallSpectrumName);
   }
-  std::string graph = "[0:a]asplit=" + std::to_string(branches.size());
-  for (const Branch& branch : branches) graph += branch.input;
-  for (const Branch& branch : branches) {
-    graph += ";" + std::string(branch.input) + branch.filter + std::string(branch.output);
-  }
-  arguments.push_back(std::move(graph));
-  for (const Branch& branch : branches) {
-    arguments = AppendPictureOutput(std::move(arguments), workFolder, branch.output, branch.name);
+  arguments.push_back(SplitGraph(branches));
+  for (std::size_t i = 0; i < branches.size(); ++i) {
+    arguments = AppendPictureOutput(std::move(arguments), workFolder, branches[i].output, names[i]);
   }
   return arguments;
 }

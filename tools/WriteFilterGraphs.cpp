@@ -1,4 +1,4 @@
-// Writes the filters that render the tool's pictures, one "name=filter" a line, into the file
+// Writes the filter graphs that render the tool's pictures, one "name=graph" a line, into the file
 // named by its argument: the scripts and tests that run the tool as a check does read them from
 // there rather than keep copies of their own. Built and run on the build machine.
 #include <fstream>
@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   }
   std::ofstream output(argv[1], std::ios::binary | std::ios::trunc);
   output << "measure=" << kelvane::MeasurementFilter() << "\n"
-         << "readable=" << kelvane::ReadableSpectrumFilter() << "\n";
+         << "measure_and_readable=" << kelvane::SplitGraph(kelvane::MeasuredAndReadableBranches())
+         << "\n";
   output.close();
   if (!output) {
     std::cerr << "WriteFilterGraphs: " << argv[1] << " could not be written\n";
