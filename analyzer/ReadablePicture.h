@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "analyzer/FilterGraphs.h"
 #include "platform/HeldFolder.h"
 
 namespace kelvane {
@@ -24,15 +25,7 @@ struct ReadablePictures {
 // The failure of a check whose tool left no picture to draw on.
 inline constexpr std::string_view kNoPictureRendered = "FFmpeg rendered no picture";
 
-// The plot area of the picture (without the legend around it), in pixels.
-inline constexpr std::int32_t kPlotWidth = 1024;
-inline constexpr std::int32_t kPlotHeight = 512;
-inline constexpr std::int32_t kThumbnailWidth = 320;
-
-// The branch of the measurement's filter graph that renders the picture, and the name under
-// which the tool writes it in the work folder.
-inline constexpr std::string_view kReadableSpectrumFilter =
-    "showspectrumpic=s=1024x512:legend=1:khz=1,format=bgr24";
+// The name under which the tool writes the picture (ReadableSpectrumFilter) in the work folder.
 inline constexpr std::string_view kReadableSpectrumName = "2.bmp";
 
 // The row of the plot area, counted from its bottom, that shows a frequency (Hz) of audio at

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyzer/ErrorCodes.h"
+#include "analyzer/FilterGraphs.h"
 #include "analyzer/ReadablePicture.h"
 #include "analyzer/SecondOpinion.h"
 #include "analyzer/SpectrumPicture.h"
@@ -29,13 +30,7 @@
 namespace kelvane {
 namespace {
 
-// The measured picture: 60 columns over the file's length, a row per 10 Hz, 8-bit grey.
-constexpr PictureSize kPictureSize{60, 2205};
-
-std::string FilterGraph() {
-  return "showspectrumpic=s=" + std::to_string(kPictureSize.width) + "x" +
-         std::to_string(kPictureSize.height) + ":legend=0,format=gray";
-}
+constexpr PictureSize kPictureSize{kMeasuredColumns, kMeasuredRows};
 constexpr std::chrono::milliseconds kToolWait{3000};
 constexpr std::uint8_t kDarkThreshold = 40;
 constexpr float kDarkRatio = 0.9F;
@@ -129,30 +124,23 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
                                          bool wall) {
   std::vector<std::string> arguments{"-filter_complex"};
   if (!readable && !wall) {
-    arguments.push_back(FilterGraph());
+    arguments.push_back(MeasurementFilter());
     return AppendPictureOutput(std::move(arguments), workFolder, "", kPictureName);
   }
-  struct Branch {
-    std::string_view input;
-    std::string filter;
-    std::string_view output, name;
-  };
-  std::vector<Branch> branches{{"[m]", FilterGraph(), "[measure]", kPictureName}};
+  const std::vector<FilterBranch> both = MeasuredAndReadableBranches();
+  std::vector<FilterBranch> branches{both[0]};
+  std::vector<std::string_view> names{kPictureName};
   if (readable) {
-    branches.push_back(
-        {"[r]", std::string(kReadableSpectrumFilter), "[readable]", kReadableSpectrumName});
+    branches.push_back(both[1]);
+    names.push_back(kReadableSpectrumName);
   }
   if (wall) {
-    branches.push_back({"[w]", WallSpectrumFilter(), "[wall]", kWallSpectrumName});
+    branches.push_back({"[w]", WallSpectrumFilter(), "[wall]"});
+    names.push_back(kWallSpectrumName);
   }
-  std::string graph = "[0:a]asplit=" + std::to_string(branches.size());
-  for (const Branch& branch : branches) graph += branch.input;
-  for (const Branch& branch : branches) {
-    graph += ";" + std::string(branch.input) + branch.filter + std::string(branch.output);
-  }
-  arguments.push_back(std::move(graph));
-  for (const Branch& branch : branches) {
-    arguments = AppendPictureOutput(std::move(arguments), workFolder, branch.output, branch.name);
+  arguments.push_back(SplitGraph(branches));
+  for (std::size_t i = 0; i < branches.size(); ++i) {
+    arguments = AppendPictureOutput(std::move(arguments), workFolder, branches[i].output, names[i]);
   }
   return arguments;
 }

@@ -5,6 +5,7 @@
 #include "frontend/BatchCheck.h"
 #include "frontend/CsvLine.h"
 #include "frontend/Mp3Collection.h"
+#include "frontend/ProgramMain.h"
 #include "frontend/SingleFileCheck.h"
 #include "frontend/UsageText.h"
 #include "platform/Console.h"
@@ -37,8 +38,14 @@ Program::Behaviour Program::ChooseBehaviour(const std::vector<std::string>& args
 }
 
 std::int32_t Program::Main(const std::vector<std::string>& args) {
-  RunNotes notes;
-  return Run(args, ChooseBehaviour(args), notes);
+  return RunProgramMain(args, "kelvane", [](const std::vector<std::string>& arguments) {
+    const Behaviour behaviour = ChooseBehaviour(arguments);
+    return Invocation{
+        .checksFiles = behaviour != Behaviour::kUsage && behaviour != Behaviour::kVersion,
+        .run = [&arguments, behaviour](RunNotes& notes) {
+          return Run(arguments, behaviour, notes);
+        }};
+  });
 }
 
 std::int32_t Program::Run(const std::vector<std::string>& args, Behaviour behaviour,

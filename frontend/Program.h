@@ -26,11 +26,11 @@ class Program {
     std::vector<std::string> shortfalls;
   };
 
-  // Runs the program with its arguments (without the program's own name) and returns the
-  // result code.
+  // The whole of kelvane's main, for its arguments (without the program's own name): the
+  // behaviour they choose, the watch for interruptions, and the exit value (as RunProgramMain).
   static std::int32_t Main(const std::vector<std::string>& args);
   static Behaviour ChooseBehaviour(const std::vector<std::string>& args);
-  // Main with the behaviour chosen already, so that the caller chooses it once.
+  // The behaviour chosen already, without the interruption watch and the exit status.
   static std::int32_t Run(const std::vector<std::string>& args, Behaviour behaviour,
                           RunNotes& notes);
 

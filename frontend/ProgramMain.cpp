@@ -27,10 +27,9 @@ bool RunWasIncomplete(const Program::RunNotes& notes) {
 
 }  // namespace
 
-int RunProgramMain(int argc, char** argv, std::string_view programName,
+int RunProgramMain(const std::vector<std::string>& args, std::string_view programName,
                    const std::function<Invocation(const std::vector<std::string>&)>& choose) {
   platform::NameProgramInMessages(programName);
-  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
   const platform::InterruptWatch interruptWatch;
   try {
     const Invocation invocation = choose(args);

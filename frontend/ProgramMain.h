@@ -18,11 +18,11 @@ struct Invocation {
   std::function<std::int32_t(Program::RunNotes& notes)> run;
 };
 
-// The whole of a program's main: its arguments, the watch for interruptions, the run that
-// `choose` picks, and the exit status: the check's (0, 1 or 2), 2 for a report that was lost, a
-// shortfall of the run or a failure (named on standard error after `programName`), 128 + the
-// signal for an interruption.
-int RunProgramMain(int argc, char** argv, std::string_view programName,
+// The whole of a program's main: the watch for interruptions, the run that `choose` picks for
+// the arguments (without the program's own name), and the exit status: the check's (0, 1 or 2), 2
+// for a report that was lost, a shortfall of the run or a failure (named on standard error after
+// `programName`), 128 + the signal for an interruption.
+int RunProgramMain(const std::vector<std::string>& args, std::string_view programName,
                    const std::function<Invocation(const std::vector<std::string>&)>& choose);
 
 }  // namespace kelvane

@@ -1,5 +1,6 @@
 #include "spectrum/CheckFailure.h"
 
+#include "analyzer/BandTable.h"
 #include "analyzer/ErrorCodes.h"
 
 namespace kelvane {
@@ -23,9 +24,11 @@ std::string CheckFailureReason(std::int32_t code) {
     case error::kIncorrectSpectrumPixelFormat:
       return "the spectrum picture is not 8-bit grey";
     case error::kFrequencyTooLow:
-      return "the cut-off is below 5200 Hz, lower than any bit rate gives";
+      return "the cut-off is below " + std::to_string(FrequencyBandLimits().front()) +
+             " Hz, lower than any bit rate gives";
     case error::kFrequencyTooHigh:
-      return "the cut-off is above 22050 Hz, higher than any bit rate gives";
+      return "the cut-off is above " + std::to_string(FrequencyBandLimits().back()) +
+             " Hz, higher than any bit rate gives";
     default:
       break;
   }

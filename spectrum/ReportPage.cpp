@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "analyzer/FilterGraphs.h"
 #include "frontend/ResultCode.h"
 #include "spectrum/CheckFailure.h"
 #include "spectrum/UnicodeText.h"
@@ -181,7 +182,7 @@ tr.failed td.verdict { color: #7a5900; }
 .reason { font-weight: normal; font-size: 0.9em; }
 td.assessment { max-width: 20em; }
 td.lossy-sourced { color: #b3261e; font-weight: bold; }
-td.picture img { display: block; width: 320px; border: 0; }
+td.picture img { display: block; border: 0; }
 )";
 
 // Sorts the rows by a column when its heading is clicked, again the other way round.
@@ -271,7 +272,8 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
       "\n<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src "
       "'self'; style-src 'unsafe-inline'; script-src 'nonce-" +
       std::string(nonce) + "'\">\n<title>Kelvane: " + EscapeHtml(folder) + "</title>\n<style>" +
-      std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>Kelvane: <span class=\"folder name\">" +
+      std::string(kStyle) + "td.picture img { width: " + std::to_string(kThumbnailWidth) +
+      "px; }\n</style>\n</head>\n<body>\n<h1>Kelvane: <span class=\"folder name\">" +
       EscapeHtml(folder, HiddenCharacters::kMarked) + "</span></h1>\n" + Summary(rows, fileCount) +
       "<table>\n<thead><tr><th><button type=\"button\">File</button></th>"
       "<th data-type=\"number\"><button type=\"button\">Declared kbit/s</button></th>"

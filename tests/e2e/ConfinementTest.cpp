@@ -1,12 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/landlock.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -212,15 +217,31 @@ char StateOf(int pid) {
   return end == std::string::npos || end + 2 >= text.size() ? '\0' : text[end + 2];
 }
 
+// What the kernel, asked here directly, leaves out of the confinement, in the notice's words.
+std::string MissingFromTheKernel() {
+  const bool landlock =
+      ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) > 0;
+  // A kernel with filters asks for the filter that is not given here.
+  const bool filters =
+      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, nullptr) != 0 && errno == EFAULT;
+  if (landlock && filters) return "";
+  if (!landlock && !filters)
+    return "Landlock (file-system and network rules) and system-call filters";
+  return landlock ? "system-call filters" : "Landlock (file-system and network rules)";
+}
+
 // The notice of a reduced confinement comes once per run, and exactly where the system gives
 // less than the whole of it.
 TEST(ConfinedTool, AReducedConfinementIsSaidOnce) {
   test::Kelvane kelvane;
   const std::string file = test::Fixture("genuine-128.mp3");
   const test::RunResult result = kelvane.Run({file, file, file}, {.keepConfinementNotice = true});
-  const std::optional<std::string> shortfall = platform::ConfinementShortfall();
-  EXPECT_EQ(result.error, (shortfall ? "kelvane: " + *shortfall + "\n" : std::string()) +
-                              "ResultCode: -2144337920 (0x80300000)\n");
+  const std::string missing = MissingFromTheKernel();
+  const std::string notice = missing.empty()
+                                 ? ""
+                                 : "kelvane: this system's kernel offers no " + missing +
+                                       ": FFmpeg runs with the rest of its confinement\n";
+  EXPECT_EQ(result.error, notice + "ResultCode: -2144337920 (0x80300000)\n");
 }
 
 // Kelvane killed outright during a long check: its FFmpeg does not outlive it.

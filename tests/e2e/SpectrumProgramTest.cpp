@@ -310,7 +310,8 @@ struct ArgumentsCase {
   std::string name;
   std::vector<std::string> args;
   int status;
-  std::string error;  // part of the error output
+  std::string output;  // the whole standard output, or its start when it ends in "..."
+  std::string error;   // the whole error output
 };
 
 class SpectrumArgumentsTest : public testing::TestWithParam<ArgumentsCase> {};
@@ -320,38 +321,41 @@ TEST_P(SpectrumArgumentsTest, AreUnderstoodOrRefusedClearly) {
   const test::Kelvane kelvane;
   const test::RunResult result = kelvane.RunSpectrum(c.args);
   EXPECT_EQ(result.status, c.status);
-  EXPECT_TRUE(Contains(result.error, c.error)) << result.error;
-  if (c.name == "none") {
-    EXPECT_TRUE(Contains(result.output, "kelvane-spectrum FOLDER OUTDIR"));
+  if (c.output.ends_with("...")) {
+    EXPECT_TRUE(result.output.starts_with(c.output.substr(0, c.output.size() - 3)))
+        << result.output;
+  } else {
+    EXPECT_EQ(result.output, c.output);
   }
-  if (c.name == "version") {
-    EXPECT_EQ(result.output, "Kelvane: v1.0.0.0\nFFmpeg: " KELVANE_FFMPEG_VERSION "\n");
-  }
+  EXPECT_EQ(result.error, c.error);
 }
+
+const std::string kOnePicture =
+    "kelvane-spectrum: a picture's name goes with one file: FILE PICTURE.png\n";
+const std::string kOneSwitch = "kelvane-spectrum: -o takes one picture's name: -o PICTURE FILE\n";
+const std::string kReportFolder =
+    "kelvane-spectrum: name the folder for the report: FOLDER OUTDIR\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpectrumArgumentsTest,
     testing::Values(
-        ArgumentsCase{"none", {}, 0, ""}, ArgumentsCase{"version", {"--VERSION"}, 0, ""},
-        ArgumentsCase{"picture_among_files",
-                      {"a.mp3", "b.png", "c.mp3"},
-                      2,
-                      "kelvane-spectrum: a picture's name goes with one file: FILE PICTURE.png"},
-        ArgumentsCase{"two_pictures",
-                      {"-o", "a.png", "b.mp3", "c.png"},
-                      2,
-                      "kelvane-spectrum: a picture's name goes with one file: FILE PICTURE.png"},
-        ArgumentsCase{"switch_alone", {"a.mp3", "-o"}, 2, "kelvane-spectrum: -o takes one"},
-        ArgumentsCase{"switch_twice",
-                      {"-o", "a.png", "-o", "b.png", "c.mp3"},
-                      2,
-                      "kelvane-spectrum: -o takes one"},
-        ArgumentsCase{"picture_for_a_folder",
-                      {"-o", "a.png", "/", "out"},
-                      2,
-                      "kelvane-spectrum: name the folder for the report"},
         ArgumentsCase{
-            "folder_alone", {"/"}, 2, "kelvane-spectrum: name the folder for the report"}),
+            "none",
+            {},
+            0,
+            "Usage:\n  kelvane-spectrum FILE [PICTURE.png]  check one MP3 file as kelvane does...",
+            ""},
+        ArgumentsCase{"version",
+                      {"--VERSION"},
+                      0,
+                      "Kelvane: v1.0.0.0\nFFmpeg: " KELVANE_FFMPEG_VERSION "\n",
+                      ""},
+        ArgumentsCase{"picture_among_files", {"a.mp3", "b.png", "c.mp3"}, 2, "", kOnePicture},
+        ArgumentsCase{"two_pictures", {"-o", "a.png", "b.mp3", "c.png"}, 2, "", kOnePicture},
+        ArgumentsCase{"switch_alone", {"a.mp3", "-o"}, 2, "", kOneSwitch},
+        ArgumentsCase{"switch_twice", {"-o", "a.png", "-o", "b.png", "c.mp3"}, 2, "", kOneSwitch},
+        ArgumentsCase{"picture_for_a_folder", {"-o", "a.png", "/", "out"}, 2, "", kReportFolder},
+        ArgumentsCase{"folder_alone", {"/"}, 2, "", kReportFolder}),
     [](const testing::TestParamInfo<ArgumentsCase>& param) { return param.param.name; });
 
 // A folder of genuine, fake, failing and oddly named files: the same report as kelvane's, a

@@ -1,4 +1,12 @@
 #include <gtest/gtest.h>
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "frontend/BatchCheck.h"
 #include "frontend/Program.h"
@@ -14,11 +22,31 @@ TEST(SuggestedThreadCount, LeavesOneProcessorFreeAndNeverExceedsEight) {
   }
 }
 
-TEST(SuggestedThreadCount, FollowsTheProcessorsOfThisProcess) {
-  const int threads = Program::GetSuggestedThreadCount();
-  EXPECT_GE(threads, 1);
-  EXPECT_LE(threads, 8);
+#if defined(__linux__)
+// The processors counted are those the caller may run on: a thread bound to some of them sees
+// only those.
+TEST(SuggestedThreadCount, FollowsTheProcessorsOfTheCaller) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) processors.push_back(cpu);
+  }
+  for (const auto& [bound, threads] : {std::pair{1, 1}, {3, 2}, {10, 8}}) {
+    if (static_cast<int>(processors.size()) < bound) continue;
+    int suggested = 0;
+    std::thread([&, bound = bound] {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (int i = 0; i < bound; ++i) CPU_SET(processors[i], &some);
+      if (::pthread_setaffinity_np(::pthread_self(), sizeof some, &some) == 0) {
+        suggested = Program::GetSuggestedThreadCount();
+      }
+    }).join();
+    EXPECT_EQ(suggested, threads) << bound << " processors";
+  }
 }
+#endif
 
 }  // namespace
 }  // namespace kelvane

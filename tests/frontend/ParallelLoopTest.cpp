@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -11,51 +14,94 @@
 namespace kelvane {
 namespace {
 
-TEST(ForEachInParallel, RunsEveryItemOnceWithinTheLimit) {
+// Items that wait for each other: the first `wanted` to start wait until that many run at once.
+// The wait has a bound only so that a loop that never reaches `wanted` fails instead of hanging.
+class Gathering {
+ public:
+  explicit Gathering(int wanted) : wanted_(wanted) {}
+
+  void Join() {
+    std::unique_lock lock(mutex_);
+    most_ = std::max(most_, ++running_);
+    if (running_ >= wanted_) met_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::minutes(1), [this] { return met_; });
+    --running_;
+  }
+  int most() const { return most_; }
+
+ private:
+  const int wanted_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int running_ = 0;
+  int most_ = 0;
+  bool met_ = false;
+};
+
+TEST(ForEachInParallel, RunsEveryItemOnceAndAsManyAtOnceAsTheLimit) {
   for (const int limit : {1, 3, 8}) {
     std::vector<std::atomic<int>> runs(40);
-    std::atomic<int> running{0};
-    std::atomic<int> most{0};
+    Gathering gathering(limit);
     ForEachInParallel(runs.size(), limit, [&](std::size_t item) {
-      const int now = ++running;
-      int seen = most;
-      while (now > seen && !most.compare_exchange_weak(seen, now)) {
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      gathering.Join();
       ++runs[item];
-      --running;
     });
-    for (const auto& count : runs) EXPECT_EQ(count, 1);
-    EXPECT_LE(most, limit);
-    if (limit > 1) {
-      EXPECT_GT(most, 1) << "items never overlapped";
-    }
+    for (const auto& count : runs) EXPECT_EQ(count, 1) << "limit " << limit;
+    EXPECT_EQ(gathering.most(), limit);
   }
 }
 
-TEST(ForEachInParallel, UsesTheCallingThread) {
+TEST(ForEachInParallel, WithALimitOfOneRunsInOrderOnTheCallingThread) {
   const auto caller = std::this_thread::get_id();
-  std::atomic<bool> ranOnCaller{false};
-  ForEachInParallel(5, 1, [&](std::size_t) {
-    if (std::this_thread::get_id() == caller) ranOnCaller = true;
+  std::vector<std::size_t> order;
+  ForEachInParallel(5, 1, [&](std::size_t item) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    order.push_back(item);
   });
-  EXPECT_TRUE(ranOnCaller);
+  EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
 }
 
-TEST(ForEachInParallel, StopsAfterAFailureAndRethrowsIt) {
-  std::atomic<int> started{0};
-  EXPECT_THROW(ForEachInParallel(1000, 2,
+// One at a time, nothing starts after the item that failed, and its exception comes back.
+TEST(ForEachInParallel, StartsNothingAfterAFailureAndRethrowsIt) {
+  std::vector<std::size_t> started;
+  try {
+    ForEachInParallel(1000, 1, [&](std::size_t item) {
+      started.push_back(item);
+      if (item == 2) throw std::runtime_error("item 2");
+      if (item == 3) throw std::logic_error("item 3");
+    });
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_EQ(std::string(failure.what()), "item 2");
+  }
+  EXPECT_EQ(started, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+// In parallel, the failure comes back only once the items still running have finished: they
+// go on a while after it, so that a loop that returned at once would leave them running.
+TEST(ForEachInParallel, RethrowsOnlyWhenTheRunningItemsHaveFinished) {
+  std::atomic<int> running{0};
+  Gathering gathering(4);
+  EXPECT_THROW(ForEachInParallel(4, 4,
                                  [&](std::size_t item) {
-                                   ++started;
-                                   if (item == 0) throw std::runtime_error("broken");
-                                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                   ++running;
+                                   gathering.Join();
+                                   if (item == 0) {
+                                     --running;
+                                     throw std::runtime_error("broken");
+                                   }
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                   --running;
                                  }),
                std::runtime_error);
-  EXPECT_LT(started, 1000);
+  EXPECT_EQ(running, 0);
 }
 
 TEST(ForEachInParallel, DoesNothingForNoItems) {
-  ForEachInParallel(0, 4, [](std::size_t) { FAIL() << "an item ran"; });
+  std::atomic<int> runs{0};
+  ForEachInParallel(0, 4, [&](std::size_t) { ++runs; });
+  EXPECT_EQ(runs, 0);
 }
 
 }  // namespace

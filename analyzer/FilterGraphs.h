@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The pictures the tool renders and the filters that render them, written here alone: the
+// program, the page of its report and, through the file the build writes from these
+// (tools/WriteFilterGraphs.cpp), the scripts and tests that run the tool as a check does. Kept
+// free of the rest of the program so that a build-machine compiler can take it alone.
+namespace kelvane {
+
+// The measured picture: 60 columns over the file's length, a row per 10 Hz, 8-bit grey.
+inline constexpr std::int32_t kMeasuredColumns = 60;
+inline constexpr std::int32_t kMeasuredRows = 2205;
+
+// The plot area of the picture for people (without the legend around it), and its thumbnail's
+// width, in pixels.
+inline constexpr std::int32_t kPlotWidth = 1024;
+inline constexpr std::int32_t kPlotHeight = 512;
+inline constexpr std::int32_t kThumbnailWidth = 320;
+
+inline std::string MeasurementFilter() {
+  return "showspectrumpic=s=" + std::to_string(kMeasuredColumns) + "x" +
+         std::to_string(kMeasuredRows) + ":legend=0,format=gray";
+}
+
+// The branch of the measurement's filter graph that renders the picture for people, its legend's
+// frequencies in kHz.
+inline std::string ReadableSpectrumFilter() {
+  return "showspectrumpic=s=" + std::to_string(kPlotWidth) + "x" + std::to_string(kPlotHeight) +
+         ":legend=1:khz=1,format=bgr24";
+}
+
+// One branch of a graph that renders several pictures from copies of the same audio: the
+// filter between the copy's label and the picture's.
+struct FilterBranch {
+  std::string_view input;
+  std::string filter;
+  std::string_view output;
+};
+
+// The graph that splits the audio into one copy per branch and renders each branch's picture.
+inline std::string SplitGraph(const std::vector<FilterBranch>& branches) {
+  std::string graph = "[0:a]asplit=" + std::to_string(branches.size());
+  for (const FilterBranch& branch : branches) graph += branch.input;
+  for (const FilterBranch& branch : branches) {
+    graph += ";" + std::string(branch.input) + branch.filter + std::string(branch.output);
+  }
+  return graph;
+}
+
+// The picture the measurement reads and the picture for people, rendered in one run.
+inline constexpr std::string_view kMeasuredPictureLabel = "[measure]";
+inline constexpr std::string_view kReadablePictureLabel = "[readable]";
+inline std::vector<FilterBranch> MeasuredAndReadableBranches() {
+  return {{"[m]", MeasurementFilter(), kMeasuredPictureLabel},
+          {"[r]", ReadableSpectrumFilter(), kReadablePictureLabel}};
+}
+
+}  // namespace kelvane

@@ -1,0 +1,24 @@
+// Writes the filter graphs that render the tool's pictures, one "name=graph" a line, into the file
+// named by its argument: the scripts and tests that run the tool as a check does read them from
+// there rather than keep copies of their own. Built and run on the build machine.
+#include <fstream>
+#include <iostream>
+
+#include "analyzer/FilterGraphs.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: WriteFilterGraphs OUTPUT\n";
+    return 2;
+  }
+  std::ofstream output(argv[1], std::ios::binary | std::ios::trunc);
+  output << "measure=" << kelvane::MeasurementFilter() << "\n"
+         << "measure_and_readable=" << kelvane::SplitGraph(kelvane::MeasuredAndReadableBranches())
+         << "\n";
+  output.close();
+  if (!output) {
+    std::cerr << "WriteFilterGraphs: " << argv[1] << " could not be written\n";
+    return 1;
+  }
+  return 0;
+}
