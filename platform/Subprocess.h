@@ -104,8 +104,8 @@ class Child {
 
  private:
 #ifdef _WIN32
-  void* process_ = nullptr;
-  void* job_ = nullptr;  // the confined child's job: closing it kills what is left of the child
+  OwnedHandle process_;
+  OwnedHandle job_;  // the confined child's job: closing it kills what is left of the child
 #else
   int pid_ = -1;
   Descriptor pidDescriptor_;

@@ -151,31 +151,29 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     ThrowSystemError("cannot start " + program);
   }
   OwnedHandle thread(started.hThread);
-  process_ = started.hProcess;
+  process_ = OwnedHandle(started.hProcess);
   if (job.get() != nullptr) {
-    if (!::AssignProcessToJobObject(job.get(), process_) || ::ResumeThread(thread.get()) == ~0U) {
+    if (!::AssignProcessToJobObject(job.get(), process_.get()) ||
+        ::ResumeThread(thread.get()) == ~0U) {
       const DWORD error = ::GetLastError();
-      ::TerminateProcess(process_, 1);
-      ::WaitForSingleObject(process_, INFINITE);
-      ::CloseHandle(process_);
-      process_ = nullptr;
+      ::TerminateProcess(process_.get(), 1);
+      ::WaitForSingleObject(process_.get(), INFINITE);
       throw std::system_error(static_cast<int>(error), std::system_category(),
                               "cannot confine " + program);
     }
-    job_ = job.release();
+    job_ = std::move(job);
   }
-  RegisterChild(process_);
+  RegisterChild(process_.get());
 }
 
 Child::~Child() {
-  if (job_ != nullptr) ::CloseHandle(job_);
-  if (process_ == nullptr) return;
-  UnregisterChild(process_);
+  job_ = OwnedHandle();  // first: what is left of a confined child dies with its job
+  if (process_.get() == nullptr) return;
+  UnregisterChild(process_.get());
   if (!reaped_) {
-    ::TerminateProcess(process_, 1);
-    ::WaitForSingleObject(process_, INFINITE);
+    ::TerminateProcess(process_.get(), 1);
+    ::WaitForSingleObject(process_.get(), INFINITE);
   }
-  ::CloseHandle(process_);
 }
 
 std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* output) {
@@ -188,7 +186,7 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const DWORD wait = static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, kLook));
-    if (::WaitForSingleObject(process_, wait) == WAIT_OBJECT_0) break;
+    if (::WaitForSingleObject(process_.get(), wait) == WAIT_OBJECT_0) break;
     if (reading) {
       DWORD available = 0;
       if (!::PeekNamedPipe(captured_.handle(), nullptr, 0, nullptr, &available, nullptr)) {
@@ -200,19 +198,17 @@ std::optional<int> Child::WaitFor(std::chrono::milliseconds limit, std::string* 
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
   }
   DWORD code = 0;
-  if (!::GetExitCodeProcess(process_, &code))
+  if (!::GetExitCodeProcess(process_.get(), &code))
     ThrowSystemError("cannot read the exit code of a child process");
   reaped_ = true;
   return static_cast<int>(code);
 }
 
 void Child::Detach() {
-  UnregisterChild(process_);
-  ::CloseHandle(process_);
-  process_ = nullptr;
+  UnregisterChild(process_.get());
+  process_ = OwnedHandle();
   // A confined child goes with its job: it has given what was read from it.
-  if (job_ != nullptr) ::CloseHandle(job_);
-  job_ = nullptr;
+  job_ = OwnedHandle();
 }
 
 void KillChild(NativeHandle child) noexcept { ::TerminateProcess(child, 1); }
