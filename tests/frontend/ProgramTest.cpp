@@ -16,18 +16,18 @@ namespace {
 
 const std::string kExamples = std::string(KELVANE_SOURCE_DIR) + "/examples/";
 
-// The analyzer places its tool under the temporary folder on first use: a private one per test.
+// The analyzer places its tool under the temporary folder on first use and keeps it for the
+// process, as a run of the program does: one private temporary folder for all these tests, which
+// run in one process when the test program runs alone.
 class ProgramTest : public testing::Test {
  protected:
-  ProgramTest() {
-    std::filesystem::create_directory(temporary);
+  static void SetUpTestSuite() {
+    static const test::ScratchFolder folder;
+    static const std::string temporary = folder / "tmp/";
+    std::filesystem::create_directories(temporary);
     ::chmod(temporary.c_str(), 0700);
     ::setenv("TMPDIR", temporary.c_str(), 1);
   }
-  ~ProgramTest() override { ::unsetenv("TMPDIR"); }
-
-  test::ScratchFolder folder;
-  const std::string temporary = folder / "tmp/";
 };
 
 struct MainCase {
