@@ -118,6 +118,23 @@ double Mean(std::span<const double> values, std::size_t first, std::size_t last)
          static_cast<double>(last - first);
 }
 
+// The means of runs of rows of one spectrum, from its running sums: the search for walls asks for
+// three at every row, hundreds of rows wide.
+class Means {
+ public:
+  explicit Means(std::span<const double> values) : values_(values), sums_(values.size() + 1, 0.0) {
+    std::partial_sum(values.begin(), values.end(), sums_.begin() + 1);
+  }
+  double Of(std::size_t first, std::size_t last) const {
+    if (last <= first) return values_[std::min(first, values_.size() - 1)];
+    return (sums_[last] - sums_[first]) / static_cast<double>(last - first);
+  }
+
+ private:
+  std::span<const double> values_;
+  std::vector<double> sums_;
+};
+
 std::vector<double> Smoothed(const std::vector<double>& values, std::size_t span) {
   std::vector<double> smoothed(values.size());
   const std::size_t half = span / 2;
@@ -252,12 +269,13 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     run = {};
     return share >= kRecurringShare;
   };
+  const Means means(spectrum);
   for (std::size_t row = grid.Row(kLowestWall); row < levels->height; ++row) {
     const Sides sides = SidesOf(grid, row);
     if (sides.aboveLast <= sides.aboveFirst) break;
-    const double below = Mean(spectrum, sides.belowFirst, sides.belowLast);
-    const double drop = below - Mean(spectrum, sides.aboveFirst, sides.aboveLast);
-    const double deep = below - Mean(spectrum, sides.aboveFirst, sides.deepLast);
+    const double below = means.Of(sides.belowFirst, sides.belowLast);
+    const double drop = below - means.Of(sides.aboveFirst, sides.aboveLast);
+    const double deep = below - means.Of(sides.aboveFirst, sides.deepLast);
     const double hertz = grid.Hertz(row);
     const bool step = variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh;
     const bool qualifies = !step && drop >= kEdgeDrop && deep >= kWallDepth &&
