@@ -1,6 +1,7 @@
 #include "analyzer/WallAnalysis.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -55,7 +56,9 @@ struct Levels {
   std::size_t width = 0;
   std::size_t height = 0;
   std::vector<double> values;  // column by column
-  double At(std::size_t column, std::size_t row) const { return values[column * height + row]; }
+  std::span<const double> Column(std::size_t column) const {
+    return std::span(values).subspan(column * height, height);
+  }
 };
 
 std::optional<Levels> ReadLevels(std::span<const std::uint8_t> bitmap) {
@@ -72,12 +75,17 @@ std::optional<Levels> ReadLevels(std::span<const std::uint8_t> bitmap) {
   Levels levels{static_cast<std::size_t>(width), static_cast<std::size_t>(height), {}};
   const std::size_t stride = (levels.width + 3) / 4 * 4;
   if (offset > bitmap.size() || (bitmap.size() - offset) / stride < levels.height) return {};
-  levels.values.resize(levels.width * levels.height);
-  // Rows are stored from the bottom (the lowest frequency) up.
-  for (std::size_t row = 0; row < levels.height; ++row) {
-    for (std::size_t column = 0; column < levels.width; ++column) {
-      levels.values[column * levels.height + row] =
-          kFloor + bitmap[offset + row * stride + column] / kLevelsPerDecibel;
+  levels.values.reserve(levels.width * levels.height);
+  std::array<double, 256> decibels{};
+  for (std::size_t level = 0; level < decibels.size(); ++level) {
+    decibels[level] = kFloor + static_cast<double>(level) / kLevelsPerDecibel;
+  }
+  // Rows are stored from the bottom (the lowest frequency) up. The levels are kept column by
+  // column, in the order they are read later, and written in that order: written row by row,
+  // each would land 32 KB from the one before.
+  for (std::size_t column = 0; column < levels.width; ++column) {
+    for (std::size_t row = 0; row < levels.height; ++row) {
+      levels.values.push_back(decibels[bitmap[offset + row * stride + column]]);
     }
   }
   return levels;
@@ -103,12 +111,29 @@ class Grid {
   double hertzPerRow_;
 };
 
-double Mean(const std::vector<double>& values, std::size_t first, std::size_t last) {
+double Mean(std::span<const double> values, std::size_t first, std::size_t last) {
   if (last <= first) return values[std::min(first, values.size() - 1)];
   return std::accumulate(values.begin() + static_cast<std::ptrdiff_t>(first),
                          values.begin() + static_cast<std::ptrdiff_t>(last), 0.0) /
          static_cast<double>(last - first);
 }
+
+// The means of runs of rows of one spectrum, from its running sums: the search for walls asks for
+// three at every row, hundreds of rows wide.
+class Means {
+ public:
+  explicit Means(std::span<const double> values) : values_(values), sums_(values.size() + 1, 0.0) {
+    std::partial_sum(values.begin(), values.end(), sums_.begin() + 1);
+  }
+  double Of(std::size_t first, std::size_t last) const {
+    if (last <= first) return values_[std::min(first, values_.size() - 1)];
+    return (sums_[last] - sums_[first]) / static_cast<double>(last - first);
+  }
+
+ private:
+  std::span<const double> values_;
+  std::vector<double> sums_;
+};
 
 std::vector<double> Smoothed(const std::vector<double>& values, std::size_t span) {
   std::vector<double> smoothed(values.size());
@@ -133,11 +158,6 @@ Sides SidesOf(const Grid& grid, std::size_t row) {
   return {belowLast > width ? belowLast - width : 0, belowLast, std::min(grid.rows(), row + gap),
           std::min(grid.rows(), row + gap + width),
           std::min(grid.rows(), row + gap + grid.Rows(kDepthWidth))};
-}
-
-double Drop(const std::vector<double>& spectrum, const Sides& sides) {
-  return Mean(spectrum, sides.belowFirst, sides.belowLast) -
-         Mean(spectrum, sides.aboveFirst, sides.aboveLast);
 }
 
 // A run of rows that qualify as a wall, and the deepest of them.
@@ -171,11 +191,10 @@ std::size_t Edge(const std::vector<double>& spectrum, const Sides& sides) {
 double ShareShowing(const Levels& levels, const std::vector<std::size_t>& audible, const Grid& grid,
                     std::size_t row) {
   const Sides sides = SidesOf(grid, row);
-  std::vector<double> column(levels.height);
   std::vector<double> belows;
   std::vector<double> drops;
   for (const std::size_t c : audible) {
-    for (std::size_t r = 0; r < levels.height; ++r) column[r] = levels.At(c, r);
+    const std::span<const double> column = levels.Column(c);
     belows.push_back(Mean(column, sides.belowFirst, sides.belowLast));
     drops.push_back(belows.back() - Mean(column, sides.aboveFirst, sides.deepLast));
   }
@@ -211,9 +230,8 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
   // The long-term spectrum of the stretches that hold music.
   std::vector<std::size_t> audible;
   std::vector<double> spectrum(levels->height, 0.0);
-  std::vector<double> column(levels->height);
   for (std::size_t c = 0; c < levels->width; ++c) {
-    for (std::size_t row = 0; row < levels->height; ++row) column[row] = levels->At(c, row);
+    const std::span<const double> column = levels->Column(c);
     if (*std::max_element(column.begin() + static_cast<std::ptrdiff_t>(referenceFirst),
                           column.begin() + static_cast<std::ptrdiff_t>(referenceLast)) < kAudible) {
       continue;
@@ -251,12 +269,13 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     run = {};
     return share >= kRecurringShare;
   };
+  const Means means(spectrum);
   for (std::size_t row = grid.Row(kLowestWall); row < levels->height; ++row) {
     const Sides sides = SidesOf(grid, row);
     if (sides.aboveLast <= sides.aboveFirst) break;
-    const double below = Mean(spectrum, sides.belowFirst, sides.belowLast);
-    const double drop = Drop(spectrum, sides);
-    const double deep = below - Mean(spectrum, sides.aboveFirst, sides.deepLast);
+    const double below = means.Of(sides.belowFirst, sides.belowLast);
+    const double drop = below - means.Of(sides.aboveFirst, sides.aboveLast);
+    const double deep = below - means.Of(sides.aboveFirst, sides.deepLast);
     const double hertz = grid.Hertz(row);
     const bool step = variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh;
     const bool qualifies = !step && drop >= kEdgeDrop && deep >= kWallDepth &&
