@@ -210,13 +210,6 @@ INSTANTIATE_TEST_SUITE_P(Reports, ConfinementTest,
                            return report.param == Report::kFile ? "ToAFile" : "ToATerminal";
                          });
 
-// The real FFmpeg's process state, or nothing when it is gone ('Z' for a zombie).
-char StateOf(int pid) {
-  const std::string text = test::ReadProcFile(pid, "stat");
-  const std::size_t end = text.rfind(')');
-  return end == std::string::npos || end + 2 >= text.size() ? '\0' : text[end + 2];
-}
-
 // What the kernel, asked here directly, leaves out of the confinement, in the notice's words.
 std::string MissingFromTheKernel() {
   const bool landlock =
@@ -263,7 +256,7 @@ TEST(ConfinedTool, DiesWithAKilledKelvane) {
   char state = 'R';
   for (int i = 0; i < 300 && state != '\0' && state != 'Z'; ++i) {
     std::this_thread::sleep_for(10ms);
-    state = StateOf(tools[0]);
+    state = test::ProcessState(tools[0]);
   }
   EXPECT_TRUE(state == '\0' || state == 'Z') << "FFmpeg still runs, state " << state;
 }

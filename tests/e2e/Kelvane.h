@@ -73,6 +73,13 @@ inline std::string ReadProcFile(int pid, const std::string& name) {
   return text.str();
 }
 
+// A process's state from /proc ('Z' for a zombie), or '\0' when it is gone.
+inline char ProcessState(int pid) {
+  const std::string text = ReadProcFile(pid, "stat");
+  const std::size_t end = text.rfind(')');
+  return end == std::string::npos || end + 2 >= text.size() ? '\0' : text[end + 2];
+}
+
 inline std::vector<int> ChildrenOf(int pid) {
   std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   std::vector<int> children;

@@ -287,7 +287,17 @@ TEST(SharedTemporaryFolder, ARunKilledDuringABatchIsClearedByTheNextOne) {
   ::kill(killed->pid(), SIGKILL);
   killed->Finish();
   std::istringstream pids(test::ReadTextFile(record / "pids"));
-  for (int pid = 0; pids >> pid;) ::kill(pid, SIGKILL);  // what a killed run's tools would do
+  std::vector<int> tools;
+  for (int pid = 0; pids >> pid;) tools.push_back(pid);
+  for (const int pid : tools) ::kill(pid, SIGKILL);  // what a killed run's tools would do
+  // A killed tool holds its work folder's lock until it has died, not when the signal is sent.
+  const auto dead = [](int pid) {
+    const char state = test::ProcessState(pid);
+    return state == '\0' || state == 'Z';
+  };
+  for (const int pid : tools) {
+    for (int i = 0; i < 3000 && !dead(pid); ++i) ::usleep(10000);
+  }
   const std::vector<std::string> abandoned = kelvane.Leftovers();
   ASSERT_EQ(abandoned.size(), 3U);
   std::unique_ptr<test::Started> going = started();
