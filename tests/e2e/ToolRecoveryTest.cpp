@@ -36,7 +36,7 @@ std::optional<int> SeccompOfTheTool(const test::Kelvane& kelvane, std::string& w
       ::kill(child, SIGKILL);
       return std::stoi(status.substr(field + 9));
     }
-    if (test::ReadProcFile(check.pid(), "status").find("\nState:\tZ") != std::string::npos) break;
+    if (test::ProcessState(check.pid()) == 'Z') break;
     std::this_thread::sleep_for(5ms);
   }
   ::kill(check.pid(), SIGKILL);
