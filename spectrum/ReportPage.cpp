@@ -196,27 +196,26 @@ thead { background: #fff; }
 th button { font: inherit; font-weight: bold; border: none; background: none; padding: 0; cursor: pointer; color: inherit; text-align: left; }
 th[aria-sort=ascending] button::after { content: " \25B2"; }
 th[aria-sort=descending] button::after { content: " \25BC"; }
-td.path { white-space: pre-wrap; overflow-wrap: anywhere; min-width: 14em; max-width: 32em; }
+td.path { white-space: pre-wrap; overflow-wrap: anywhere; min-width: 14em; max-width: 40em; }
 .name { unicode-bidi: isolate; }
 .hidden { font: 0.8em monospace; color: #fff; background: #6b3fa0; border-radius: 3px; padding: 0 2px; }
-.look-alike { font-size: 0.85em; color: #8a1c7c; font-weight: bold; white-space: normal; }
+.look-alike { font-size: 0.85em; line-height: 1.25; color: #8a1c7c; font-weight: bold; white-space: normal; }
 .look-alike code { font-weight: normal; background: #f1e4f0; padding: 0 2px; }
 p.incomplete { font-weight: bold; color: #b3261e; }
 p.run code { white-space: pre-wrap; overflow-wrap: anywhere; }
 td.number { text-align: right; font-variant-numeric: tabular-nums; }
 td.mode { text-transform: uppercase; }
-td.verdict { font-weight: bold; min-width: 16em; }
+td.verdict { font-weight: bold; min-width: 17em; }
 tr.fake { background: #fde0dc; }
 tr.fake td.verdict { color: #b3261e; }
 tr.failed { background: #fff4c2; }
 tr.failed td.verdict { color: #7a5900; }
-.reason { font-weight: normal; font-size: 0.9em; }
-td.assessment { min-width: 20em; max-width: 36em; }
+.reason { font-weight: normal; font-size: 0.9em; line-height: 1.25; }
+td.assessment { min-width: 26em; max-width: 40em; }
 td.assessment .kind { font-weight: bold; }
 td.lossy-sourced .kind { color: #b3261e; }
 td.picture summary { cursor: pointer; color: #1a5fb4; }
 td.picture img { display: block; border: 0; }
-.filters a { margin-right: 0.6em; }
 .filter-target { display: block; }
 #only-fake:target ~ table tbody tr:not(.fake),
 #only-failed:target ~ table tbody tr:not(.failed),
@@ -335,11 +334,8 @@ std::string VerdictReason(const PageRow& row) {
   if (row.matched == MatchState::kAbsent) {
     return CheckFailureReason(CheckFailureCode(row.frequency, row.realRate));
   }
-  const std::string fits = "cut-off " + Kilohertz(row.frequency) + " fits " +
-                           std::to_string(row.realRate) + " kbit/s";
-  const std::string declared = std::to_string(row.bitRate);
-  if (row.matched == MatchState::kNotMatched) return fits + ", declared " + declared;
-  return fits + ", enough for the declared " + declared;
+  return "cut-off " + Kilohertz(row.frequency) + " fits " + std::to_string(row.realRate) +
+         " kbit/s, declared " + std::to_string(row.bitRate);
 }
 
 std::string CommandLineText(const std::vector<std::string>& commandLine) {

@@ -50,7 +50,8 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
                        std::size_t fileCount, const PageRun& run);
 
 // Why the row has its verdict, in words: "cut-off 16.76 kHz fits 128 kbit/s, declared 320" for
-// a fake, the like for a genuine file, the reason of the failure for a check that failed.
+// a fake, the same sentence for a genuine file (whose cut-off fits the declared rate or more),
+// the reason of the failure for a check that failed.
 std::string VerdictReason(const PageRow& row);
 
 // A command line as one text that a shell would take back: each argument that holds anything
