@@ -183,9 +183,8 @@ std::int32_t RunFolderReport(const std::string& folder, const std::string& repor
     interruption = interrupted;
   }
   std::erase_if(rows, [](const PageRow& row) { return !row.checked; });
-  platform::ReplaceFile(
-      report, std::string(kReportPageName),
-      platform::AsBytes(ReportPage(folder, rows, files.size(), run)));
+  platform::ReplaceFile(report, std::string(kReportPageName),
+                        platform::AsBytes(ReportPage(folder, rows, files.size(), run)));
   const std::string page = report.path() + std::string(kReportPageName);
   if (interruption) {
     platform::WriteProgramMessage("incomplete report: " + page);

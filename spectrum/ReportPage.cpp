@@ -273,11 +273,11 @@ std::string Summary(const std::vector<PageRow>& rows, std::size_t fileCount) {
   for (const MatchState matched :
        {MatchState::kMatched, MatchState::kNotMatched, MatchState::kAbsent}) {
     const std::string verdict = VerdictText(matched);
-    const auto count = std::count_if(rows.begin(), rows.end(), [&](const PageRow& row) {
-      return row.matched == matched;
-    });
+    const auto count = std::count_if(rows.begin(), rows.end(),
+                                     [&](const PageRow& row) { return row.matched == matched; });
     targets += "<span id=\"only-" + verdict + "\" class=\"filter-target\"></span>";
-    links += ", <a href=\"#only-" + verdict + "\">" + std::to_string(count) + " " + verdict + "</a>";
+    links +=
+        ", <a href=\"#only-" + verdict + "\">" + std::to_string(count) + " " + verdict + "</a>";
   }
   std::string summary = targets + "\n<p class=\"summary filters\">" + std::to_string(rows.size()) +
                         " files" + links + " <a href=\"#all\">(show all)</a></p>\n";
@@ -406,8 +406,8 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
       "<th class=\"picture\">Spectrum</th></tr></thead>\n<tbody>\n";
   const std::vector<std::vector<const PageRow*>> alike = LookAlikes(rows);
   for (std::size_t i = 0; i < rows.size(); ++i) page += Row(rows[i], alike[i]);
-  return page + "</tbody>\n</table>\n<script nonce=\"" + nonce + "\">" +
-         std::string(kScript) + "</script>\n</body>\n</html>\n";
+  return page + "</tbody>\n</table>\n<script nonce=\"" + nonce + "\">" + std::string(kScript) +
+         "</script>\n</body>\n</html>\n";
 }
 
 }  // namespace kelvane
