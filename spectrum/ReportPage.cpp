@@ -183,7 +183,8 @@ std::string Row(const PageRow& row, const std::vector<const PageRow*>& alike) {
 }
 
 // Rows of one or two lines: fifteen and more on a screen. Paths wrap anywhere rather than
-// overflow, on the screen and on paper, where the pictures and the filters are left out.
+// overflow, on the screen and on paper, where the pictures and their legend are left out and the
+// counts stay, as plain text.
 constexpr std::string_view kStyle = R"(
 :root { color-scheme: light dark; }
 body { font: 14px/1.35 system-ui, sans-serif; margin: 1em 2em; color: #222; background: #fff; }
@@ -238,7 +239,8 @@ td.picture img { display: block; border: 0; }
 }
 @media print {
   body { margin: 0; font-size: 10pt; color: #000; background: #fff; }
-  .filters, .legend, th.picture, td.picture { display: none; }
+  .filters a[href="#all"], .legend, th.picture, td.picture { display: none; }
+  .filters a { color: inherit; text-decoration: none; }
   th { position: static; }
   td.path, td.assessment { max-width: none; min-width: 0; }
   td, .name, .reason { overflow-wrap: anywhere; overflow: visible; }
