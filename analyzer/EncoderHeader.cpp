@@ -218,4 +218,18 @@ double DurationSeconds(const EncoderHeader& header, std::uint64_t fileBytes) {
   return static_cast<double>(fileBytes - header.audioStart) * 8 / (header.bitRate * 1000.0);
 }
 
+std::string_view EncodingModeName(EncodingMode mode) {
+  switch (mode) {
+    case EncodingMode::kConstant:
+      return "cbr";
+    case EncodingMode::kVariable:
+      return "vbr";
+    case EncodingMode::kAverage:
+      return "abr";
+    case EncodingMode::kUnknown:
+      break;
+  }
+  return {};
+}
+
 }  // namespace kelvane

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kelvane {
 
@@ -12,6 +13,9 @@ class CheckedInput;
 
 // How the encoder spent its bits, as the file's first frame records it.
 enum class EncodingMode { kUnknown, kConstant, kVariable, kAverage };
+
+// "cbr", "vbr" or "abr"; empty when unknown.
+std::string_view EncodingModeName(EncodingMode mode);
 
 // What an MP3 file says about its own encoding: the first frame's header, and the Xing/Info or
 // VBRI header with LAME's extension where there is one. These are the last encoder's settings,

@@ -19,11 +19,6 @@ constexpr std::string_view kThumbnailName = "4.png";
 // Drawing on a picture of fixed size takes a fraction of a second; a tool that takes far longer
 // is stopped, and the check goes without its pictures.
 constexpr std::chrono::seconds kDrawingWait{30};
-// A green that the intensity colours (black through purple, red and yellow to white) never
-// reach, three pixels thick so that it stays visible in the thumbnail.
-constexpr std::string_view kCutoffColour = "0x00FF00";
-constexpr std::int32_t kCutoffThickness = 3;
-constexpr std::string_view kBandColour = "white@0.35";
 // FFmpeg's legend leaves 64 pixels below the plot area, which it centres across the picture.
 constexpr std::int32_t kLegendBelowPlot = 64;
 

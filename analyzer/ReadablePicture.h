@@ -22,6 +22,14 @@ struct ReadablePictures {
   std::string failure;    // why there is no picture
 };
 
+// The lines' colours, as FFmpeg reads them ("0xRRGGBB", "@" and the opacity if not opaque), and
+// the cut-off line's thickness in pixels; the report page's legend shows them. The cut-off is a
+// green that the intensity colours (black through purple, red and yellow to white) never reach,
+// three pixels thick so that it stays visible in the thumbnail.
+inline constexpr std::string_view kCutoffColour = "0x00FF00";
+inline constexpr std::int32_t kCutoffThickness = 3;
+inline constexpr std::string_view kBandColour = "0xFFFFFF@0.35";
+
 // The failure of a check whose tool left no picture to draw on.
 inline constexpr std::string_view kNoPictureRendered = "FFmpeg rendered no picture";
 

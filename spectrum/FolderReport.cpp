@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "Version.h"
 #include "analyzer/ReadablePicture.h"
 #include "analyzer/SecondOpinion.h"
 #include "frontend/BatchCheck.h"
@@ -83,6 +85,9 @@ MatchState CheckAndDraw(const platform::HeldFolder& reportFolder, std::size_t it
   row.frequency = frequency;
   row.realRate = realRate;
   row.matched = matched;
+  row.sampleRate = opinion.sampleRate;
+  if (opinion.header.frame) row.channels = opinion.header.channels;
+  row.mode = opinion.header.mode;
   row.note = pictures.failure;
   // A check that gave a verdict must have its picture; one that failed may have none.
   if (pictures.picture.empty()) {
@@ -101,6 +106,19 @@ MatchState CheckAndDraw(const platform::HeldFolder& reportFolder, std::size_t it
     ++lostPictures;
   }
   return matched;
+}
+
+// "2026-12-21 01:47 UTC".
+std::string UtcMinute(std::chrono::system_clock::time_point when) {
+  const auto minutes = std::chrono::floor<std::chrono::minutes>(when);
+  const auto day = std::chrono::floor<std::chrono::days>(minutes);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss time(minutes - day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d UTC", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()));
+  return text;
 }
 
 }  // namespace
@@ -131,7 +149,12 @@ bool IsReportPictureName(std::string_view name) {
 }
 
 std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
-                             Program::RunNotes& notes, ReportLines lines) {
+                             Program::RunNotes& notes, const std::vector<std::string>& commandLine,
+                             ReportLines lines) {
+  PageRun run{.date = UtcMinute(std::chrono::system_clock::now()),
+              .version = KELVANE_VERSION,
+              .commandLine = commandLine,
+              .nonce = platform::RandomHexDigits(16)};
   const platform::HeldFolder report = PrepareReportFolder(reportFolder);
   const std::vector<std::string> files = CollectMp3Files(folder, notes.skippedEntries);
   std::vector<PageRow> rows(files.size());
@@ -160,9 +183,8 @@ std::int32_t RunFolderReport(const std::string& folder, const std::string& repor
     interruption = interrupted;
   }
   std::erase_if(rows, [](const PageRow& row) { return !row.checked; });
-  platform::ReplaceFile(
-      report, std::string(kReportPageName),
-      platform::AsBytes(ReportPage(folder, rows, files.size(), platform::RandomHexDigits(16))));
+  platform::ReplaceFile(report, std::string(kReportPageName),
+                        platform::AsBytes(ReportPage(folder, rows, files.size(), run)));
   const std::string page = report.path() + std::string(kReportPageName);
   if (interruption) {
     platform::WriteProgramMessage("incomplete report: " + page);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/Program.h"
 
@@ -19,9 +20,11 @@ enum class ReportLines { kCsv, kJson };
 // earlier report (which is replaced, see EarlierReport.h): nothing of the user's is ever
 // replaced. An interruption still writes the page of the files checked so far, marked
 // incomplete, and is then thrown on. Throws when the folder cannot be used or the page could not
-// be written; pictures that could not be written are a shortfall of the run.
+// be written; pictures that could not be written are a shortfall of the run. The page gives the
+// date and the command line (the program's name and its arguments).
 std::int32_t RunFolderReport(const std::string& folder, const std::string& reportFolder,
-                             Program::RunNotes& notes, ReportLines lines = ReportLines::kCsv);
+                             Program::RunNotes& notes, const std::vector<std::string>& commandLine,
+                             ReportLines lines = ReportLines::kCsv);
 
 // The names of a file's picture and thumbnail in the report folder: the file's place in the
 // check, then its name with only letters, digits, '-', '_' and '.' kept (so that any name is

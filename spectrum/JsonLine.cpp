@@ -31,20 +31,6 @@ std::string Decimal(double value, int digits) {
   return text;
 }
 
-std::string_view ModeName(EncodingMode mode) {
-  switch (mode) {
-    case EncodingMode::kConstant:
-      return "cbr";
-    case EncodingMode::kVariable:
-      return "vbr";
-    case EncodingMode::kAverage:
-      return "abr";
-    case EncodingMode::kUnknown:
-      break;
-  }
-  return {};
-}
-
 // The report's True, False or null as JSON's true, false or null.
 std::string VerdictOf(MatchState matched) {
   std::string verdict(MatchStateText(matched));
@@ -81,7 +67,7 @@ std::string JsonLine(const CheckedFile& file) {
   const EncoderHeader& header = opinion.header;
   const bool measured = file.frequency >= 0;
   const bool walled = opinion.wall.wall >= 0;
-  const std::string_view mode = ModeName(header.mode);
+  const std::string_view mode = EncodingModeName(header.mode);
   std::string line = "{" + Field("path", JsonString(file.path));
   line += "," + Field("verdict", VerdictOf(file.matched));
   line += "," + Field("code", Number(measured ? 0 : file.frequency));

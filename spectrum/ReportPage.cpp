@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "analyzer/FilterGraphs.h"
+#include "analyzer/ReadablePicture.h"
 #include "frontend/ResultCode.h"
 #include "spectrum/CheckFailure.h"
 #include "spectrum/UnicodeText.h"
@@ -110,8 +111,8 @@ std::string LookAlikeMarks(const PageRow& row, const std::vector<const PageRow*>
   return marks;
 }
 
-std::string VerdictText(const PageRow& row) {
-  switch (row.matched) {
+std::string VerdictText(MatchState matched) {
+  switch (matched) {
     case MatchState::kMatched:
       return "genuine";
     case MatchState::kNotMatched:
@@ -122,67 +123,129 @@ std::string VerdictText(const PageRow& row) {
   return "failed";
 }
 
-std::string NumberCell(std::int32_t value, bool known) {
-  if (!known) return "<td class=\"number\" data-sort=\"-1\">&#8211;</td>";
-  return "<td class=\"number\" data-sort=\"" + std::to_string(value) + "\">" +
-         std::to_string(value) + "</td>";
+// A number the check found (not negative), or a dash.
+std::string NumberCell(std::string_view column, std::int32_t value) {
+  const std::string opening = "<td class=\"number " + std::string(column) + "\" data-sort=\"";
+  if (value < 0) return opening + "-1\">&#8211;</td>";
+  return opening + std::to_string(value) + "\">" + std::to_string(value) + "</td>";
 }
 
+// "16.76 kHz": to the ten hertz, as the cut-off's sentence gives it.
+std::string Kilohertz(std::int32_t hertz) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%.2f kHz", hertz / 1000.0);
+  return text;
+}
+
+// The thumbnail only on demand, so that a row stays one or two lines high; it links to the
+// whole picture.
 std::string PictureCell(const PageRow& row) {
   if (row.picture.empty()) return "<td class=\"picture\">" + EscapeHtml(row.note) + "</td>";
-  return "<td class=\"picture\"><a href=\"" + EscapeHtml(row.picture) + "\"><img src=\"" +
-         EscapeHtml(row.thumbnail) + "\" alt=\"Spectrum of " + EscapeHtml(row.path) +
-         "\" title=\"" + EscapeHtml(row.assessment + ": " + row.assessmentReason) +
-         "\" loading=\"lazy\"></a></td>";
+  return "<td class=\"picture\"><details><summary>show</summary><a href=\"" +
+         EscapeHtml(row.picture) + "\"><img src=\"" + EscapeHtml(row.thumbnail) +
+         "\" alt=\"Spectrum of " + EscapeHtml(row.path) + "\" title=\"" +
+         EscapeHtml(row.assessment + ": " + row.assessmentReason) +
+         "\" loading=\"lazy\"></a></details></td>";
 }
 
 // The second opinion beside the verdict, with its reason.
 std::string AssessmentCell(const PageRow& row) {
   const std::string assessment = EscapeHtml(row.assessment);
-  return "<td class=\"assessment " + assessment + "\" data-sort=\"" + assessment + "\">" +
-         assessment + "<div class=\"reason\">" + EscapeHtml(row.assessmentReason) + "</div></td>";
+  return "<td class=\"assessment " + assessment + "\" data-sort=\"" + assessment +
+         "\"><span class=\"kind\">" + assessment + "</span> <span class=\"reason\">" +
+         EscapeHtml(row.assessmentReason) + "</span></td>";
+}
+
+std::string ChannelsCell(std::int32_t channels) {
+  const std::string_view name = channels == 1 ? "mono" : channels == 2 ? "stereo" : "";
+  if (name.empty()) return NumberCell("channels", -1);
+  return "<td class=\"channels\" data-sort=\"" + std::to_string(channels) + "\">" +
+         std::string(name) + "</td>";
+}
+
+std::string ModeCell(EncodingMode mode) {
+  const std::string_view name = EncodingModeName(mode);
+  if (name.empty()) return "<td class=\"mode\" data-sort=\"\">&#8211;</td>";
+  return "<td class=\"mode\" data-sort=\"" + std::string(name) + "\">" + std::string(name) +
+         "</td>";
 }
 
 std::string Row(const PageRow& row, const std::vector<const PageRow*>& alike) {
-  const std::string verdict = VerdictText(row);
-  const std::int32_t failure = CheckFailureCode(row.frequency, row.realRate);
-  std::string reason;
-  if (row.matched == MatchState::kAbsent) {
-    reason = "<div class=\"reason\">" + EscapeHtml(CheckFailureReason(failure)) + "</div>";
-  }
+  const std::string verdict = VerdictText(row.matched);
   return "<tr class=\"" + verdict + "\"><td class=\"path\"><span class=\"name\">" +
          EscapeHtml(row.path, HiddenCharacters::kMarked) + "</span>" + LookAlikeMarks(row, alike) +
-         "</td>" + NumberCell(row.bitRate, row.bitRate >= 0) +
-         NumberCell(row.frequency, row.frequency >= 0) +
-         NumberCell(row.realRate, row.realRate >= 0) + "<td class=\"verdict\" data-sort=\"" +
-         verdict + "\">" + verdict + reason + "</td>" + AssessmentCell(row) + PictureCell(row) +
-         "</tr>\n";
+         "</td>" + NumberCell("declared", row.bitRate) + ModeCell(row.mode) +
+         NumberCell("sample-rate", row.sampleRate) + ChannelsCell(row.channels) +
+         NumberCell("cutoff", row.frequency) + NumberCell("estimate", row.realRate) +
+         "<td class=\"verdict\" data-sort=\"" + verdict + "\">" + verdict +
+         "<div class=\"reason\">" + EscapeHtml(VerdictReason(row)) + "</div></td>" +
+         AssessmentCell(row) + PictureCell(row) + "</tr>\n";
 }
 
+// Rows of one or two lines: fifteen and more on a screen. Paths wrap anywhere rather than
+// overflow, on the screen and on paper, where the pictures and their legend are left out and the
+// counts stay, as plain text.
 constexpr std::string_view kStyle = R"(
-body { font: 14px/1.4 system-ui, sans-serif; margin: 1em 2em; color: #222; }
-h1 { font-size: 1.4em; }
+:root { color-scheme: light dark; }
+body { font: 14px/1.35 system-ui, sans-serif; margin: 1em 2em; color: #222; background: #fff; }
+h1 { font-size: 1.4em; margin: 0.4em 0; }
+p { margin: 0.4em 0; }
 table { border-collapse: collapse; }
-th, td { border-bottom: 1px solid #ddd; padding: 4px 8px; text-align: left; vertical-align: middle; }
-th button { font: inherit; font-weight: bold; border: none; background: none; padding: 0; cursor: pointer; }
+th, td { border-bottom: 1px solid #ddd; padding: 3px 6px; text-align: left; vertical-align: top; }
+th { position: sticky; top: 0; background: inherit; }
+thead { background: #fff; }
+th button { font: inherit; font-weight: bold; border: none; background: none; padding: 0; cursor: pointer; color: inherit; text-align: left; }
 th[aria-sort=ascending] button::after { content: " \25B2"; }
 th[aria-sort=descending] button::after { content: " \25BC"; }
-td.path { white-space: pre-wrap; overflow-wrap: anywhere; min-width: 14em; max-width: 32em; }
+td.path { white-space: pre-wrap; overflow-wrap: anywhere; min-width: 14em; max-width: 40em; }
 .name { unicode-bidi: isolate; }
 .hidden { font: 0.8em monospace; color: #fff; background: #6b3fa0; border-radius: 3px; padding: 0 2px; }
-.look-alike { font-size: 0.9em; color: #8a1c7c; font-weight: bold; white-space: normal; }
+.look-alike { font-size: 0.85em; line-height: 1.25; color: #8a1c7c; font-weight: bold; white-space: normal; }
 .look-alike code { font-weight: normal; background: #f1e4f0; padding: 0 2px; }
 p.incomplete { font-weight: bold; color: #b3261e; }
+p.run code { white-space: pre-wrap; overflow-wrap: anywhere; }
 td.number { text-align: right; font-variant-numeric: tabular-nums; }
-td.verdict { font-weight: bold; }
+td.mode { text-transform: uppercase; }
+td.verdict { font-weight: bold; min-width: 17em; }
 tr.fake { background: #fde0dc; }
 tr.fake td.verdict { color: #b3261e; }
 tr.failed { background: #fff4c2; }
 tr.failed td.verdict { color: #7a5900; }
-.reason { font-weight: normal; font-size: 0.9em; }
-td.assessment { max-width: 20em; }
-td.lossy-sourced { color: #b3261e; font-weight: bold; }
+.reason { font-weight: normal; font-size: 0.9em; line-height: 1.25; }
+td.assessment { min-width: 26em; max-width: 40em; }
+td.assessment .kind { font-weight: bold; }
+td.lossy-sourced .kind { color: #b3261e; }
+td.picture summary { cursor: pointer; color: #1a5fb4; }
 td.picture img { display: block; border: 0; }
+.filter-target { display: block; }
+#only-fake:target ~ table tbody tr:not(.fake),
+#only-failed:target ~ table tbody tr:not(.failed),
+#only-genuine:target ~ table tbody tr:not(.genuine) { display: none; }
+#only-fake:target ~ .filters a[href="#only-fake"],
+#only-failed:target ~ .filters a[href="#only-failed"],
+#only-genuine:target ~ .filters a[href="#only-genuine"] { font-weight: bold; color: inherit; text-decoration: none; }
+.legend .line { display: inline-block; width: 2.5em; vertical-align: middle; background-color: #000; padding: 4px 0; margin: 0 0.3em; }
+.legend .line span { display: block; }
+@media (prefers-color-scheme: dark) {
+  body, thead { color: #e4e4e4; background: #161616; }
+  th, td { border-bottom-color: #3a3a3a; }
+  a, td.picture summary { color: #8ab4f8; }
+  .look-alike { color: #f2a2e6; }
+  .look-alike code { background: #452b41; }
+  p.incomplete, tr.fake td.verdict, td.lossy-sourced .kind { color: #ff9d92; }
+  tr.fake { background: #4a1d19; }
+  tr.failed { background: #3f3410; }
+  tr.failed td.verdict { color: #f0cf6a; }
+}
+@media print {
+  body { margin: 0; font-size: 10pt; color: #000; background: #fff; }
+  .filters a[href="#all"], .legend, th.picture, td.picture { display: none; }
+  .filters a { color: inherit; text-decoration: none; }
+  th { position: static; }
+  td.path, td.assessment { max-width: none; min-width: 0; }
+  td, .name, .reason { overflow-wrap: anywhere; overflow: visible; }
+  tr { break-inside: avoid; }
+}
 )";
 
 // Sorts the rows by a column when its heading is clicked, again the other way round.
@@ -204,21 +267,47 @@ for (const button of document.querySelectorAll("th button")) {
 }
 )";
 
+// The counts of each verdict, each a link that shows only its rows: the targets stand before
+// the counts and the table, whose rows the style hides by the target that is chosen.
 std::string Summary(const std::vector<PageRow>& rows, std::size_t fileCount) {
-  std::size_t fakes = 0;
-  std::size_t failures = 0;
-  for (const PageRow& row : rows) {
-    if (row.matched == MatchState::kNotMatched) ++fakes;
-    if (row.matched == MatchState::kAbsent) ++failures;
+  std::string targets;
+  std::string links;
+  for (const MatchState matched :
+       {MatchState::kMatched, MatchState::kNotMatched, MatchState::kAbsent}) {
+    const std::string verdict = VerdictText(matched);
+    const auto count = std::count_if(rows.begin(), rows.end(),
+                                     [&](const PageRow& row) { return row.matched == matched; });
+    targets += "<span id=\"only-" + verdict + "\" class=\"filter-target\"></span>";
+    links +=
+        ", <a href=\"#only-" + verdict + "\">" + std::to_string(count) + " " + verdict + "</a>";
   }
-  std::string summary = "<p class=\"summary\">" + std::to_string(rows.size()) +
-                        " files: " + std::to_string(fakes) + " fake, " + std::to_string(failures) +
-                        " failed</p>\n";
+  std::string summary = targets + "\n<p class=\"summary filters\">" + std::to_string(rows.size()) +
+                        " files" + links + " <a href=\"#all\">(show all)</a></p>\n";
   if (rows.size() < fileCount) {
     summary += "<p class=\"incomplete\">Incomplete: the check was interrupted after " +
                std::to_string(rows.size()) + " of " + std::to_string(fileCount) + " files.</p>\n";
   }
   return summary;
+}
+
+// A colour of FFmpeg's, "0xRRGGBB" with "@" and its opacity or without, as CSS's background.
+std::string CssBackground(std::string_view colour) {
+  const std::size_t at = colour.find('@');
+  const std::string rgb = "#" + std::string(colour.substr(2, 6));
+  if (at == std::string_view::npos) return "background: " + rgb;
+  return "background: " + rgb + "; opacity: " + std::string(colour.substr(at + 1));
+}
+
+// What the lines and colours on the pictures mean; the swatches in the pictures' own colours,
+// on black as the quiet parts of the picture are.
+std::string Legend() {
+  return "<p class=\"legend\">On the pictures: <span class=\"line cutoff\"><span style=\"" +
+         CssBackground(kCutoffColour) + "; height: " + std::to_string(kCutoffThickness) +
+         "px\"></span></span>the measured cut-off, <span class=\"line band\"><span style=\"" +
+         CssBackground(kBandColour) +
+         "; height: 1px\"></span></span>the frequencies where the estimate changes from one "
+         "bit rate to the next; frequency upward in kHz, time across, loudness in colour from "
+         "black through purple, red and yellow to white (the scale on the right).</p>\n";
 }
 
 // The rows whose names have the same skeleton, for each row.
@@ -236,7 +325,35 @@ std::vector<std::vector<const PageRow*>> LookAlikes(const std::vector<PageRow>& 
   return alike;
 }
 
+bool IsShellSafe(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("-_./=:,+@%").find(c) != std::string_view::npos;
+}
+
 }  // namespace
+
+std::string VerdictReason(const PageRow& row) {
+  if (row.matched == MatchState::kAbsent) {
+    return CheckFailureReason(CheckFailureCode(row.frequency, row.realRate));
+  }
+  return "cut-off " + Kilohertz(row.frequency) + " fits " + std::to_string(row.realRate) +
+         " kbit/s, declared " + std::to_string(row.bitRate);
+}
+
+std::string CommandLineText(const std::vector<std::string>& commandLine) {
+  std::string text;
+  for (const std::string& argument : commandLine) {
+    if (!text.empty()) text += ' ';
+    if (!argument.empty() && std::all_of(argument.begin(), argument.end(), IsShellSafe)) {
+      text += argument;
+      continue;
+    }
+    text += '\'';
+    for (const char c : argument) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    text += '\'';
+  }
+  return text;
+}
 
 std::string EscapeHtml(std::string_view text, HiddenCharacters hidden) {
   std::string escaped;
@@ -263,7 +380,8 @@ std::string EscapeHtml(std::string_view text, HiddenCharacters hidden) {
 }
 
 std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows,
-                       std::size_t fileCount, std::string_view nonce) {
+                       std::size_t fileCount, const PageRun& run) {
+  const std::string& nonce = run.nonce;
   // Only the page's own script runs (the one that carries the nonce): no handler or script
   // that a name could smuggle in, should its escaping ever fail.
   std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
@@ -271,21 +389,27 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
   page +=
       "\n<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src "
       "'self'; style-src 'unsafe-inline'; script-src 'nonce-" +
-      std::string(nonce) + "'\">\n<title>Kelvane: " + EscapeHtml(folder) + "</title>\n<style>" +
+      nonce + "'\">\n<title>Kelvane: " + EscapeHtml(folder) + "</title>\n<style>" +
       std::string(kStyle) + "td.picture img { width: " + std::to_string(kThumbnailWidth) +
       "px; }\n</style>\n</head>\n<body>\n<h1>Kelvane: <span class=\"folder name\">" +
-      EscapeHtml(folder, HiddenCharacters::kMarked) + "</span></h1>\n" + Summary(rows, fileCount) +
+      EscapeHtml(folder, HiddenCharacters::kMarked) + "</span></h1>\n<p class=\"run\">Checked " +
+      EscapeHtml(run.date) + " by Kelvane v" + EscapeHtml(run.version) + ": <code>" +
+      EscapeHtml(CommandLineText(run.commandLine), HiddenCharacters::kMarked) + "</code></p>\n" +
+      Summary(rows, fileCount) + Legend() +
       "<table>\n<thead><tr><th><button type=\"button\">File</button></th>"
       "<th data-type=\"number\"><button type=\"button\">Declared kbit/s</button></th>"
+      "<th><button type=\"button\">Mode</button></th>"
+      "<th data-type=\"number\"><button type=\"button\">Sample rate Hz</button></th>"
+      "<th data-type=\"number\"><button type=\"button\">Channels</button></th>"
       "<th data-type=\"number\"><button type=\"button\">Cut-off Hz</button></th>"
       "<th data-type=\"number\"><button type=\"button\">Estimate kbit/s</button></th>"
       "<th><button type=\"button\">Verdict</button></th>"
-      "<th><button type=\"button\">Assessment</button></th><th>Spectrum</th></tr></thead>\n"
-      "<tbody>\n";
+      "<th><button type=\"button\">Assessment</button></th>"
+      "<th class=\"picture\">Spectrum</th></tr></thead>\n<tbody>\n";
   const std::vector<std::vector<const PageRow*>> alike = LookAlikes(rows);
   for (std::size_t i = 0; i < rows.size(); ++i) page += Row(rows[i], alike[i]);
-  return page + "</tbody>\n</table>\n<script nonce=\"" + std::string(nonce) + "\">" +
-         std::string(kScript) + "</script>\n</body>\n</html>\n";
+  return page + "</tbody>\n</table>\n<script nonce=\"" + nonce + "\">" + std::string(kScript) +
+         "</script>\n</body>\n</html>\n";
 }
 
 }  // namespace kelvane

@@ -48,15 +48,24 @@ Invocation CheckOf(std::function<std::int32_t(Program::RunNotes&)> run) {
           }};
 }
 
+// The command line as the report page shows it.
+std::vector<std::string> CommandLine(const std::vector<std::string>& args) {
+  std::vector<std::string> commandLine{std::string(kSpectrumProgramName)};
+  commandLine.insert(commandLine.end(), args.begin(), args.end());
+  return commandLine;
+}
+
 // --json FILE..., --json FOLDER or --json FOLDER OUTDIR.
-Invocation JsonInvocation(std::vector<std::string> targets) {
+Invocation JsonInvocation(const std::vector<std::string>& args) {
+  std::vector<std::string> targets(args.begin() + 1, args.end());
   if (targets.empty()) throw std::runtime_error("name the files or the folder: --json FILE ...");
   if (platform::IsFolder(targets[0])) {
     if (targets.size() > 2)
       throw std::runtime_error("one folder at a time: --json FOLDER [OUTDIR]");
     if (targets.size() == 2) {
-      return CheckOf([folder = targets[0], reportFolder = targets[1]](Program::RunNotes& notes) {
-        return RunFolderReport(folder, reportFolder, notes, ReportLines::kJson);
+      return CheckOf([folder = targets[0], reportFolder = targets[1],
+                      commandLine = CommandLine(args)](Program::RunNotes& notes) {
+        return RunFolderReport(folder, reportFolder, notes, commandLine, ReportLines::kJson);
       });
     }
     return CheckOf([folder = targets[0]](Program::RunNotes& notes) {
@@ -78,7 +87,7 @@ Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args) {
               return Program::Run(args, Program::Behaviour::kVersion, notes);
             }};
   }
-  if (args[0] == kJsonSwitch) return JsonInvocation({args.begin() + 1, args.end()});
+  if (args[0] == kJsonSwitch) return JsonInvocation(args);
   std::optional<std::string> picture;
   std::vector<std::string> named;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -97,8 +106,9 @@ Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args) {
     if (picture || named.size() != 2) {
       throw std::runtime_error("name the folder for the report: FOLDER OUTDIR");
     }
-    return CheckOf([target, reportFolder = named[1]](Program::RunNotes& notes) {
-      return RunFolderReport(target, reportFolder, notes);
+    return CheckOf([target, reportFolder = named[1],
+                    commandLine = CommandLine(args)](Program::RunNotes& notes) {
+      return RunFolderReport(target, reportFolder, notes, commandLine);
     });
   }
   // Only a name that says it is a picture is taken for one: a second MP3 file is checked, never

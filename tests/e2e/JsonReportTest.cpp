@@ -144,7 +144,14 @@ TEST(JsonReport, WritesPicturesAndThePageOnlyWithAReportFolder) {
   for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("{\"path\":")) << line;
   const std::string page = test::ReadTextFile(report / "out/index.html");
   EXPECT_NE(page.find("<button type=\"button\">Assessment</button>"), std::string::npos);
-  EXPECT_NE(page.find("lossy-sourced<div class=\"reason\">a wall at"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"kind\">lossy-sourced</span> <span class=\"reason\">a wall at"),
+            std::string::npos);
+  // The encoding that the JSON lines give is in the rows too, and the command line above them.
+  EXPECT_NE(page.find("<td class=\"number sample-rate\" data-sort=\"44100\">44100</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"mode\" data-sort=\"cbr\">cbr</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"channels\" data-sort=\"2\">stereo</td>"), std::string::npos);
+  EXPECT_NE(page.find("<code>kelvane-spectrum --json "), std::string::npos);
   EXPECT_GT(test::FolderEntries(report / "out").size(), lines.size());
 
   // Without one, nothing is written.

@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Both names on one page, marked as look-alikes when their skeletons agree.
   const std::vector<kelvane::PageRow> rows{{.checked = true, .path = one},
                                            {.checked = true, .path = other}};
-  const std::string page = kelvane::ReportPage("folder", rows, rows.size(), "0123abcd");
+  const std::string page = kelvane::ReportPage(
+      "folder", rows, rows.size(),
+      {.date = "2026-12-21 01:47 UTC", .commandLine = {one, other}, .nonce = "0123abcd"});
   const bool alike =
       one != other && kelvane::ConfusableSkeleton(one) == kelvane::ConfusableSkeleton(other);
   if (alike != (page.find("<div class=\"look-alike\">") != std::string::npos)) std::abort();

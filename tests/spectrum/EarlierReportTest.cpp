@@ -30,7 +30,8 @@ void WriteReport(const std::string& folder, const std::string& whose) {
   row.thumbnail = names.thumbnail;
   test::WriteTextFile(folder + names.picture, kPng + whose);
   test::WriteTextFile(folder + names.thumbnail, kPng + whose);
-  test::WriteTextFile(folder + std::string(kReportPageName), ReportPage("music", {row}, 1, "n0"));
+  test::WriteTextFile(folder + std::string(kReportPageName),
+                      ReportPage("music", {row}, 1, {.nonce = "n0"}));
 }
 
 const std::vector<std::string> kReport{"00001-song.png", "00001-song.thumb.png", "index.html"};

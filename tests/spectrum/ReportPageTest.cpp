@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "analyzer/ReadablePicture.h"
+#include "frontend/ResultCode.h"
+#include "spectrum/CheckFailure.h"
 #include "spectrum/UnicodeText.h"
 
 namespace kelvane {
@@ -130,6 +133,11 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+const PageRun kRun{.date = "2026-12-21 01:47 UTC",
+                   .version = "1.2.<3>",
+                   .commandLine = {"kelvane-spectrum", "music", "report"},
+                   .nonce = "0123abcd"};
+
 TEST(ReportPage, ShowsEachFileWithItsVerdictAndPicture) {
   const std::vector<PageRow> rows{{.path = "music/ok.mp3",
                                    .bitRate = 128,
@@ -151,9 +159,12 @@ TEST(ReportPage, ShowsEachFileWithItsVerdictAndPicture) {
                                    .realRate = -1,
                                    .matched = MatchState::kAbsent,
                                    .note = "FFmpeg rendered no picture"}};
-  const std::string page = ReportPage("music", rows, rows.size(), "0123abcd");
+  const std::string page = ReportPage("music", rows, rows.size(), kRun);
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
-  EXPECT_TRUE(Contains(page, "<p class=\"summary\">3 files: 1 fake, 1 failed</p>"));
+  EXPECT_TRUE(Contains(page,
+                       "3 files, <a href=\"#only-genuine\">1 genuine</a>, "
+                       "<a href=\"#only-fake\">1 fake</a>, "
+                       "<a href=\"#only-failed\">1 failed</a>"));
   EXPECT_TRUE(Contains(page,
                        "<tr class=\"genuine\"><td class=\"path\"><span class=\"name\">music/ok.mp3"
                        "</span></td>"));
@@ -161,10 +172,11 @@ TEST(ReportPage, ShowsEachFileWithItsVerdictAndPicture) {
                        "<tr class=\"fake\"><td class=\"path\"><span class=\"name\">music/"
                        "&lt;fake&gt;.mp3</span></td>"));
   EXPECT_TRUE(Contains(page,
-                       "<a href=\"00002-_fake_.png\"><img src=\"00002-_fake_.thumb.png\" "
+                       "<details><summary>show</summary><a href=\"00002-_fake_.png\">"
+                       "<img src=\"00002-_fake_.thumb.png\" "
                        "alt=\"Spectrum of music/&lt;fake&gt;.mp3\""));
   // A failure: no numbers that are error codes, its reason, and why it has no picture.
-  EXPECT_TRUE(Contains(page, "<td class=\"number\" data-sort=\"-1\">&#8211;</td>"));
+  EXPECT_TRUE(Contains(page, "<td class=\"number cutoff\" data-sort=\"-1\">&#8211;</td>"));
   EXPECT_TRUE(Contains(page,
                        "failed<div class=\"reason\">FFmpeg could not read the file as MPEG "
                        "audio</div>"));
@@ -190,7 +202,7 @@ TEST(ReportPage, MarksEachOfTwoNamesThatLookAlikeWithTheCharactersThatDiffer) {
   const std::vector<PageRow> rows{RowOf("music/genuine.mp3", MatchState::kMatched),
                                   RowOf("music/other.mp3", MatchState::kMatched),
                                   RowOf("music/g\u0435nuine.mp3", MatchState::kNotMatched)};
-  const std::string page = ReportPage("music", rows, rows.size(), "0123abcd");
+  const std::string page = ReportPage("music", rows, rows.size(), kRun);
   EXPECT_TRUE(Contains(page,
                        "<span class=\"name\">music/genuine.mp3</span><div class=\"look-alike\">"
                        "&#9888; looks like <span class=\"name\">music/g\u0435nuine.mp3</span>: "
@@ -206,7 +218,7 @@ TEST(ReportPage, MarksEachOfTwoNamesThatLookAlikeWithTheCharactersThatDiffer) {
 TEST(ReportPage, NamesAnInvisibleDifferenceAndOneThatIsNotThere) {
   const std::vector<PageRow> rows{RowOf("genuine.mp3", MatchState::kMatched),
                                   RowOf("gen\u200Buine.mp3", MatchState::kNotMatched)};
-  const std::string page = ReportPage("music", rows, rows.size(), "0123abcd");
+  const std::string page = ReportPage("music", rows, rows.size(), kRun);
   EXPECT_TRUE(Contains(page,
                        "looks like <span class=\"name\">gen<span class=\"hidden\">&lt;U+200B&gt;"
                        "</span>uine.mp3</span>: nothing here, <code><span class=\"hidden\">"
@@ -219,7 +231,7 @@ TEST(ReportPage, CountsTheOtherLookAlikesPastTheFirstFew) {
        {"o.mp3", "\u043E.mp3", "\u03BF.mp3", "\u0585.mp3", "\u05E1.mp3", "\u1D0F.mp3"}) {
     rows.push_back(RowOf(name, MatchState::kMatched));
   }
-  const std::string page = ReportPage("music", rows, rows.size(), "0123abcd");
+  const std::string page = ReportPage("music", rows, rows.size(), kRun);
   EXPECT_TRUE(Contains(page,
                        "U+0585 there</div><div class=\"look-alike\">and 2 more names that look the "
                        "same</div></td>"));
@@ -230,7 +242,7 @@ TEST(ReportPage, ShowsABidirectionalOverrideInsteadOfApplyingIt) {
   std::vector<PageRow> rows{RowOf("x\u202E3pm.eniuneg.mp3", MatchState::kNotMatched)};
   rows[0].picture = "00001-x_3pm.eniuneg.png";
   rows[0].thumbnail = "00001-x_3pm.eniuneg.thumb.png";
-  const std::string page = ReportPage("music\u2067", rows, rows.size(), "0123abcd");
+  const std::string page = ReportPage("music\u2067", rows, rows.size(), kRun);
   EXPECT_TRUE(Contains(page,
                        "<span class=\"name\">x<span class=\"hidden\">&lt;U+202E&gt;</span>"
                        "3pm.eniuneg.mp3</span>"));
@@ -243,11 +255,205 @@ TEST(ReportPage, ShowsABidirectionalOverrideInsteadOfApplyingIt) {
 TEST(ReportPage, SaysThatAnInterruptedCheckIsIncomplete) {
   const std::vector<PageRow> rows{RowOf("a.mp3", MatchState::kMatched),
                                   RowOf("b.mp3", MatchState::kNotMatched)};
-  const std::string page = ReportPage("music", rows, 5, "0123abcd");
-  EXPECT_TRUE(
-      Contains(page,
-               "<p class=\"summary\">2 files: 1 fake, 0 failed</p>\n<p class=\"incomplete\">"
-               "Incomplete: the check was interrupted after 2 of 5 files.</p>"));
+  const std::string page = ReportPage("music", rows, 5, kRun);
+  EXPECT_TRUE(Contains(page,
+                       "<a href=\"#only-failed\">0 failed</a> <a href=\"#all\">(show all)</a></p>\n"
+                       "<p class=\"incomplete\">Incomplete: the check was interrupted after 2 of 5 "
+                       "files.</p>"));
+}
+
+// Each row says in words why it has its verdict.
+struct ReasonCase {
+  std::string name;
+  PageRow row;
+  std::string reason;
+};
+
+class VerdictReasonTest : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(VerdictReasonTest, SaysWhyInWords) {
+  EXPECT_EQ(VerdictReason(GetParam().row), GetParam().reason);
+  const std::string page = ReportPage("music", {GetParam().row}, 1, kRun);
+  EXPECT_TRUE(Contains(page, "<div class=\"reason\">" + EscapeHtml(GetParam().reason) + "</div>"))
+      << page;
+}
+
+PageRow Checked(std::int32_t bitRate, std::int32_t frequency, std::int32_t realRate,
+                MatchState matched) {
+  return {.path = "a.mp3",
+          .bitRate = bitRate,
+          .frequency = frequency,
+          .realRate = realRate,
+          .matched = matched};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerdictReasonTest,
+    testing::Values(
+        ReasonCase{"fake", Checked(320, 16760, 128, MatchState::kNotMatched),
+                   "cut-off 16.76 kHz fits 128 kbit/s, declared 320"},
+        ReasonCase{"genuine_as_declared", Checked(128, 16760, 128, MatchState::kMatched),
+                   "cut-off 16.76 kHz fits 128 kbit/s, declared 128"},
+        ReasonCase{"genuine_above_the_declared", Checked(128, 19980, 320, MatchState::kMatched),
+                   "cut-off 19.98 kHz fits 320 kbit/s, declared 128"},
+        ReasonCase{"low_cut_off_in_hundredths", Checked(64, 9500, 32, MatchState::kNotMatched),
+                   "cut-off 9.50 kHz fits 32 kbit/s, declared 64"},
+        ReasonCase{"failure_gives_its_reason", Checked(-1, -4, -1, MatchState::kAbsent),
+                   "FFmpeg could not read the file as MPEG audio"},
+        ReasonCase{"no_estimate_for_the_cut_off", Checked(128, 2000, -1, MatchState::kAbsent),
+                   CheckFailureReason(CheckFailureCode(2000, -1))}),
+    [](const testing::TestParamInfo<ReasonCase>& param) { return param.param.name; });
+
+// The counts of each verdict, each a filter of the rows by it.
+struct CountCase {
+  std::string name;
+  std::vector<MatchState> verdicts;
+  std::string counts;
+};
+
+class VerdictCountTest : public testing::TestWithParam<CountCase> {};
+
+TEST_P(VerdictCountTest, CountsEachVerdictAsAFilter) {
+  std::vector<PageRow> rows;
+  for (const MatchState matched : GetParam().verdicts) {
+    rows.push_back(RowOf("f" + std::to_string(rows.size()) + ".mp3", matched));
+  }
+  const std::string page = ReportPage("music", rows, rows.size(), kRun);
+  EXPECT_TRUE(Contains(page, "<p class=\"summary filters\">" + GetParam().counts +
+                                 " <a href=\"#all\">(show all)</a></p>"))
+      << page;
+  // Each filter's target stands ahead of the table, as the style that hides rows by it needs.
+  for (const std::string verdict : {"genuine", "fake", "failed"}) {
+    const std::string target = "<span id=\"only-" + verdict + "\" class=\"filter-target\">";
+    ASSERT_TRUE(Contains(page, target)) << verdict;
+    EXPECT_LT(page.find(target), page.find("<table>")) << verdict;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerdictCountTest,
+    testing::Values(
+        CountCase{"none",
+                  {},
+                  "0 files, <a href=\"#only-genuine\">0 genuine</a>, "
+                  "<a href=\"#only-fake\">0 fake</a>, <a href=\"#only-failed\">0 "
+                  "failed</a>"},
+        CountCase{"each_verdict",
+                  {MatchState::kMatched, MatchState::kNotMatched, MatchState::kAbsent,
+                   MatchState::kMatched, MatchState::kNotMatched, MatchState::kMatched},
+                  "6 files, <a href=\"#only-genuine\">3 genuine</a>, "
+                  "<a href=\"#only-fake\">2 fake</a>, <a href=\"#only-failed\">1 failed</a>"},
+        CountCase{"only_failures",
+                  {MatchState::kAbsent, MatchState::kAbsent},
+                  "2 files, <a href=\"#only-genuine\">0 genuine</a>, "
+                  "<a href=\"#only-fake\">0 fake</a>, <a href=\"#only-failed\">2 failed</a>"}),
+    [](const testing::TestParamInfo<CountCase>& param) { return param.param.name; });
+
+// The encoding's columns: the mode, the sample rate and the channels, a dash for what is unknown.
+struct ColumnsCase {
+  std::string name;
+  std::int32_t sampleRate;
+  std::int32_t channels;
+  EncodingMode mode;
+  std::string cells;
+};
+
+class EncodingColumnsTest : public testing::TestWithParam<ColumnsCase> {};
+
+TEST_P(EncodingColumnsTest, ShowsTheEncodingBesideTheDeclaredRate) {
+  PageRow row = RowOf("a.mp3", MatchState::kMatched);
+  row.sampleRate = GetParam().sampleRate;
+  row.channels = GetParam().channels;
+  row.mode = GetParam().mode;
+  const std::string page = ReportPage("music", {row}, 1, kRun);
+  EXPECT_TRUE(Contains(page, "<td class=\"number declared\" data-sort=\"320\">320</td>" +
+                                 GetParam().cells + "<td class=\"number cutoff\""))
+      << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncodingColumnsTest,
+    testing::Values(
+        ColumnsCase{"cbr_stereo", 44100, 2, EncodingMode::kConstant,
+                    "<td class=\"mode\" data-sort=\"cbr\">cbr</td><td class=\"number "
+                    "sample-rate\" data-sort=\"44100\">44100</td><td class=\"channels\" "
+                    "data-sort=\"2\">stereo</td>"},
+        ColumnsCase{"vbr_mono", 22050, 1, EncodingMode::kVariable,
+                    "<td class=\"mode\" data-sort=\"vbr\">vbr</td><td class=\"number "
+                    "sample-rate\" data-sort=\"22050\">22050</td><td class=\"channels\" "
+                    "data-sort=\"1\">mono</td>"},
+        ColumnsCase{"abr", 48000, 2, EncodingMode::kAverage,
+                    "<td class=\"mode\" data-sort=\"abr\">abr</td><td class=\"number "
+                    "sample-rate\" data-sort=\"48000\">48000</td><td class=\"channels\" "
+                    "data-sort=\"2\">stereo</td>"},
+        ColumnsCase{"unknown", -1, -1, EncodingMode::kUnknown,
+                    "<td class=\"mode\" data-sort=\"\">&#8211;</td><td class=\"number "
+                    "sample-rate\" data-sort=\"-1\">&#8211;</td><td class=\"number channels\" "
+                    "data-sort=\"-1\">&#8211;</td>"}),
+    [](const testing::TestParamInfo<ColumnsCase>& param) { return param.param.name; });
+
+// The command line as a shell would take it back, whatever its arguments hold.
+struct CommandCase {
+  std::string name;
+  std::vector<std::string> commandLine;
+  std::string text;   // as CommandLineText gives it
+  std::string shown;  // as the page shows it
+};
+
+class CommandLineTest : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLineTest, IsQuotedAndEscaped) {
+  EXPECT_EQ(CommandLineText(GetParam().commandLine), GetParam().text);
+  PageRun run = kRun;
+  run.commandLine = GetParam().commandLine;
+  const std::string page = ReportPage("music", {}, 0, run);
+  EXPECT_TRUE(Contains(page,
+                       "<p class=\"run\">Checked 2026-12-21 01:47 UTC by Kelvane "
+                       "v1.2.&lt;3&gt;: <code>" +
+                           GetParam().shown + "</code></p>"))
+      << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    testing::Values(
+        CommandCase{"plain",
+                    {"kelvane-spectrum", "music/", "out"},
+                    "kelvane-spectrum music/ out",
+                    "kelvane-spectrum music/ out"},
+        CommandCase{"space_and_quote",
+                    {"kelvane-spectrum", "my music", "it's"},
+                    "kelvane-spectrum 'my music' 'it'\\''s'",
+                    "kelvane-spectrum &#39;my music&#39; &#39;it&#39;\\&#39;&#39;s&#39;"},
+        CommandCase{"empty_argument",
+                    {"kelvane-spectrum", "", "out"},
+                    "kelvane-spectrum '' out",
+                    "kelvane-spectrum &#39;&#39; out"},
+        CommandCase{"markup",
+                    {"kelvane-spectrum", "<script>x</script>&"},
+                    "kelvane-spectrum '<script>x</script>&'",
+                    "kelvane-spectrum &#39;&lt;script&gt;x&lt;/script&gt;&amp;&#39;"},
+        CommandCase{"override_and_line_break",
+                    {"kelvane-spectrum", "a\u202Eb\nc"},
+                    "kelvane-spectrum 'a\u202Eb\nc'",
+                    "kelvane-spectrum &#39;a<span class=\"hidden\">&lt;U+202E&gt;</span>b\nc"
+                    "&#39;"},
+        CommandCase{"not_utf8",
+                    {"kelvane-spectrum", "a\xFF"},
+                    "kelvane-spectrum 'a\xFF'",
+                    "kelvane-spectrum &#39;a\xEF\xBF\xBD&#39;"}),
+    [](const testing::TestParamInfo<CommandCase>& param) { return param.param.name; });
+
+TEST(ReportPage, ExplainsThePicturesLinesInTheirOwnColours) {
+  const std::string page = ReportPage("music", {RowOf("a.mp3", MatchState::kMatched)}, 1, kRun);
+  EXPECT_TRUE(Contains(page, "<span class=\"line cutoff\"><span style=\"background: #" +
+                                 std::string(kCutoffColour.substr(2)) +
+                                 "; height: " + std::to_string(kCutoffThickness) +
+                                 "px\"></span></span>the measured cut-off"));
+  EXPECT_TRUE(Contains(page,
+                       "<span class=\"line band\"><span style=\"background: #FFFFFF; "
+                       "opacity: 0.35; height: 1px\"></span></span>the frequencies where "
+                       "the estimate changes"));
 }
 
 }  // namespace
