@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/FileSystem.h"
+#include "platform/win32/FolderSearch.h"
 #include "platform/win32/Utf8.h"
 
 namespace kelvane::platform {
@@ -17,32 +18,13 @@ WalkedFolder::WalkedFolder(const WalkedFolder& parent, const std::string& name)
     : path_(JoinPath(parent.path_, name)) {}
 
 bool WalkedFolder::List(std::vector<FolderEntry>& entries, std::string& reason) const {
-  std::wstring pattern = Widen(path_);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-  pattern += L'*';
-  WIN32_FIND_DATAW item;
-  const HANDLE search =
-      ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &item, FindExSearchNameMatch, nullptr,
-                         FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) {
-    reason = std::system_category().message(static_cast<int>(::GetLastError()));
-    return false;
-  }
-  do {
-    const std::wstring_view name = item.cFileName;
-    if (name == L"." || name == L"..") continue;
+  const unsigned long error = SearchFolder(Widen(path_), [&](const WIN32_FIND_DATAW& item) {
     const bool folder = (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const bool link = (item.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (folder && link) continue;
-    entries.push_back({Narrow(name), folder});
-  } while (::FindNextFileW(search, &item));
-  const DWORD error = ::GetLastError();
-  ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) {
-    reason = std::system_category().message(static_cast<int>(error));
-    return false;
-  }
-  return true;
+    if (!(folder && link)) entries.push_back({Narrow(item.cFileName), folder});
+  });
+  if (error != 0) reason = std::system_category().message(static_cast<int>(error));
+  return error == 0;
 }
 
 }  // namespace kelvane::platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/win32/FolderSearch.h"
 #include "platform/win32/OwnedHandle.h"
 #include "platform/win32/Utf8.h"
 
@@ -57,20 +58,11 @@ HeldFolder MakeOutputFolder(const std::string& path, bool& made) {
 std::optional<std::string> SharedFolderReason(const HeldFolder&) { return std::nullopt; }
 
 std::vector<std::string> FolderEntryNames(const HeldFolder& folder) {
-  const std::wstring pattern = Widen(folder.path()) + L"*";
-  WIN32_FIND_DATAW item;
-  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &item);
-  if (search == INVALID_HANDLE_VALUE) {
-    ThrowSystemError("cannot read the folder " + folder.path());
-  }
   std::vector<std::string> names;
-  do {
-    const std::wstring_view name = item.cFileName;
-    if (name != L"." && name != L"..") names.push_back(Narrow(name));
-  } while (::FindNextFileW(search, &item));
-  const DWORD error = ::GetLastError();
-  ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES)
+  const unsigned long error = SearchFolder(Widen(folder.path()), [&](const WIN32_FIND_DATAW& item) {
+    names.push_back(Narrow(item.cFileName));
+  });
+  if (error != 0)
     ThrowSystemError(static_cast<int>(error), "cannot read the folder " + folder.path());
   return names;
 }
