@@ -19,6 +19,7 @@
 #include "platform/Subprocess.h"
 #include "platform/linux/Landlock.h"
 #include "platform/linux/SyscallFilter.h"
+#include "platform/posix/Descriptor.h"
 
 namespace kelvane::platform {
 namespace {
@@ -109,31 +110,31 @@ void Limit(int resource, rlim_t value, int failure) {
 pid_t StartConfined(const ConfinedStart& start) {
   // Prepared before the fork, which only system calls may follow.
   SyscallFilter filter(start.arguments, start.environment);
-  const int ruleset = CreateLandlockRuleset(start.passed[1], start.passed[2]);
-  int failurePipe[2];
-  if (::pipe2(failurePipe, O_CLOEXEC) != 0) {
-    if (ruleset >= 0) ::close(ruleset);
+  const Descriptor ruleset(CreateLandlockRuleset(start.passed[1], start.passed[2]));
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
     throw std::system_error(errno, std::generic_category(), "cannot create a pipe");
   }
+  const Descriptor failureReader(ends[0]);
+  Descriptor failureWriter(ends[1]);
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
-    ::close(failurePipe[0]);
-    Confine(start, filter, parent, ruleset, failurePipe[1]);
+    // The child ends in a start or an exit: no destructor of the parent's runs in it.
+    ::close(failureReader.get());
+    Confine(start, filter, parent, ruleset.get(), failureWriter.get());
   }
   const int forkError = errno;
-  ::close(failurePipe[1]);
-  if (ruleset >= 0) ::close(ruleset);
+  // Closed here, so that the read below ends when the child starts the program.
+  failureWriter = Descriptor();
   if (child < 0) {
-    ::close(failurePipe[0]);
     throw std::system_error(forkError, std::generic_category(), "cannot start a child process");
   }
   int error = 0;
   ssize_t count = 0;
   do {
-    count = ::read(failurePipe[0], &error, sizeof error);
+    count = ::read(failureReader.get(), &error, sizeof error);
   } while (count < 0 && errno == EINTR);
-  ::close(failurePipe[0]);
   if (count == sizeof error) {
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
