@@ -1,0 +1,135 @@
+#include "spectrum/JsonRow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analyzer/ErrorCodes.h"
+#include "analyzer/SecondOpinion.h"
+#include "spectrum/JsonLine.h"
+
+namespace kelvane {
+namespace {
+
+std::string LineOf(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
+                   std::int32_t realRate, MatchState matched, const SecondOpinion& opinion) {
+  return JsonLine({path, bitRate, frequency, realRate, matched, opinion});
+}
+
+SecondOpinion LossyOpinion() {
+  SecondOpinion opinion;
+  opinion.header = {.frame = true, .layer = 3, .channels = 1, .mode = EncodingMode::kVariable};
+  opinion.sampleRate = 48000;
+  opinion.assessment = {AssessmentKind::kLossySourced, 20500, 128, "a wall at 16.6 kHz"};
+  return opinion;
+}
+
+TEST(PageRowOfJson, ReadsBackTheRowOfAFileWithAVerdict) {
+  const std::string path = "m\xC3\xBAsica/<b>\"x\"\n.mp3";
+  const PageRow row =
+      PageRowOfJson(LineOf(path, 320, 16610, 128, MatchState::kNotMatched, LossyOpinion()));
+  EXPECT_TRUE(row.checked);
+  EXPECT_EQ(row.path, path);
+  EXPECT_EQ(row.matched, MatchState::kNotMatched);
+  EXPECT_EQ(row.bitRate, 320);
+  EXPECT_EQ(row.frequency, 16610);
+  EXPECT_EQ(row.realRate, 128);
+  EXPECT_EQ(row.sampleRate, 48000);
+  EXPECT_EQ(row.channels, 1);
+  EXPECT_EQ(row.mode, EncodingMode::kVariable);
+  EXPECT_EQ(row.assessment, "lossy-sourced");
+  EXPECT_EQ(row.assessmentReason, "a wall at 16.6 kHz");
+  EXPECT_TRUE(row.picture.empty());
+  EXPECT_EQ(row.note, "no picture");
+}
+
+TEST(PageRowOfJson, KeepsTheErrorCodeOfAFailedCheck) {
+  SecondOpinion opinion;
+  opinion.assessment.reason = "no MPEG audio";
+  const PageRow row = PageRowOfJson(
+      LineOf("text.mp3", -1, error::kInputFileError, -1, MatchState::kAbsent, opinion));
+  EXPECT_EQ(row.matched, MatchState::kAbsent);
+  EXPECT_EQ(row.frequency, error::kInputFileError);
+  EXPECT_EQ(row.realRate, -1);
+  EXPECT_EQ(row.bitRate, -1);
+  EXPECT_EQ(row.mode, EncodingMode::kUnknown);
+  EXPECT_EQ(row.assessment, "unreliable");
+  // The page says why in words, as it does for the folder's own check.
+  EXPECT_EQ(VerdictReason(row), VerdictReason({.frequency = error::kInputFileError}));
+}
+
+TEST(PageRowOfJson, PassesOverFieldsItDoesNotKnow) {
+  const PageRow row = PageRowOfJson(
+      R"({"format":"flac","path":"a.mp3","verdict":true,"code":0,"cutoff_hz":19000,)"
+      R"("estimate_kbps":192,"declared_kbps":192,"assessment":"consistent","reason":"r",)"
+      R"("bit_depth":[16,{"x":null}]})");
+  EXPECT_EQ(row.path, "a.mp3");
+  EXPECT_EQ(row.matched, MatchState::kMatched);
+  EXPECT_EQ(row.sampleRate, -1);
+}
+
+struct MalformedCase {
+  std::string name;
+  std::string line;
+  std::string why;
+};
+
+class MalformedLineTest : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedLineTest, IsRejectedSayingWhy) {
+  try {
+    PageRowOfJson(GetParam().line);
+    FAIL() << "accepted: " << GetParam().line;
+  } catch (const std::invalid_argument& rejected) {
+    EXPECT_EQ(rejected.what(), GetParam().why);
+  }
+}
+
+// A line with every field right, and one of them changed.
+std::string With(const std::string& field, const std::string& value) {
+  std::string line =
+      R"({"path":"a.mp3","verdict":false,"code":0,"cutoff_hz":16000,"estimate_kbps":128,)"
+      R"("declared_kbps":320,"sample_rate":44100,"channels":2,"mode":"cbr",)"
+      R"("assessment":"consistent","reason":"r"})";
+  const std::size_t start = line.find("\"" + field + "\":");
+  const std::size_t valueStart = start + field.size() + 3;
+  const std::size_t end = line.find_first_of(",}", valueStart);
+  // Left out with the comma before it, or for the first field the one after it.
+  if (value.empty()) return start > 1 ? line.erase(start - 1, end - start + 1) : line.erase(1, end);
+  return line.replace(valueStart, end - valueStart, value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MalformedLineTest,
+    testing::Values(
+        MalformedCase{"Empty", " ", "not JSON"},
+        MalformedCase{"CutShort", R"({"path":"a.mp3")", "not JSON"},
+        MalformedCase{"NotUtf8", "{\"path\":\"\xC0\xAF\"}", "not JSON"},
+        MalformedCase{"TwoObjects", R"({"path":"a"}{"path":"b"})", "not JSON"},
+        MalformedCase{"AnArray", R"(["a.mp3"])", "not a JSON object"},
+        MalformedCase{"NoPath", With("path", ""), "no \"path\" field"},
+        MalformedCase{"PathANumber", With("path", "7"), "\"path\" is not a string"},
+        MalformedCase{"VerdictAString", With("verdict", "\"false\""),
+                      "\"verdict\" is not true, false or null"},
+        MalformedCase{"CodeAFraction", With("code", "-4.5"), "\"code\" is not a 32-bit integer"},
+        MalformedCase{"CodePositive", With("code", "3"), "\"code\" is positive"},
+        MalformedCase{"RateTooLarge", With("declared_kbps", "4294967616"),
+                      "\"declared_kbps\" is not a 32-bit integer"},
+        MalformedCase{"RateNegative", With("estimate_kbps", "-1"), "\"estimate_kbps\" is negative"},
+        MalformedCase{"VerdictWithoutCutoff", With("cutoff_hz", "null"),
+                      "a file with a verdict needs \"cutoff_hz\" and the code 0"},
+        MalformedCase{"VerdictWithErrorCode", With("code", "-4"),
+                      "a file with a verdict needs \"cutoff_hz\" and the code 0"},
+        MalformedCase{"FailureWithoutCode",
+                      R"({"path":"a.mp3","verdict":null,"code":0,"cutoff_hz":null,)"
+                      R"("assessment":"unreliable","reason":"r"})",
+                      "a file without a verdict has no error code"},
+        MalformedCase{"UnknownAssessment", With("assessment", "\"fake\""),
+                      "\"assessment\" is not consistent, lossy-sourced or unreliable"},
+        MalformedCase{"UnknownMode", With("mode", "\"vbr2\""),
+                      "\"mode\" is not cbr, vbr, abr or null"},
+        MalformedCase{"NoReason", With("reason", ""), "no \"reason\" field"}),
+    [](const testing::TestParamInfo<MalformedCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace kelvane
