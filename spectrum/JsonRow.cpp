@@ -90,13 +90,14 @@ PageRow PageRowOfJson(std::string_view line) {
   const std::int32_t code = Integer(Member(object, "code"), "code");
   if (code > 0) Reject("\"code\" is positive");
   row.frequency = Known(object, "cutoff_hz");
-  if (row.matched == MatchState::kAbsent) {
-    if (code == 0 && row.frequency < 0) Reject("a file without a verdict has no error code");
-    if (row.frequency < 0) row.frequency = code;
-  } else if (code != 0 || row.frequency < 0) {
-    Reject("a file with a verdict needs \"cutoff_hz\" and the code 0");
-  }
   row.realRate = Known(object, "estimate_kbps");
+  if (row.matched == MatchState::kAbsent) {
+    if (code == 0) Reject("a file without a verdict has no error code");
+    // The code is the measurement's, or, with a cut-off found, the estimate's.
+    (row.frequency < 0 ? row.frequency : row.realRate) = code;
+  } else if (code != 0 || row.frequency < 0 || row.realRate < 0) {
+    Reject("a file with a verdict needs \"cutoff_hz\", \"estimate_kbps\" and the code 0");
+  }
   row.bitRate = Known(object, "declared_kbps");
   row.sampleRate = Known(object, "sample_rate");
   row.channels = Known(object, "channels");

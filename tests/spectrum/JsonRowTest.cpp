@@ -58,6 +58,17 @@ TEST(PageRowOfJson, KeepsTheErrorCodeOfAFailedCheck) {
   EXPECT_EQ(VerdictReason(row), VerdictReason({.frequency = error::kInputFileError}));
 }
 
+TEST(PageRowOfJson, KeepsTheEstimatesErrorCodeWhenTheCutoffWasFound) {
+  SecondOpinion opinion;
+  opinion.assessment.reason = "silent";
+  const PageRow row = PageRowOfJson(
+      LineOf("silent.mp3", 128, 0, error::kFrequencyTooLow, MatchState::kAbsent, opinion));
+  EXPECT_EQ(row.frequency, 0);
+  EXPECT_EQ(row.realRate, error::kFrequencyTooLow);
+  EXPECT_EQ(VerdictReason(row),
+            VerdictReason({.frequency = 0, .realRate = error::kFrequencyTooLow}));
+}
+
 TEST(PageRowOfJson, PassesOverFieldsItDoesNotKnow) {
   const PageRow row = PageRowOfJson(
       R"({"format":"flac","path":"a.mp3","verdict":true,"code":0,"cutoff_hz":19000,)"
@@ -116,10 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"RateTooLarge", With("declared_kbps", "4294967616"),
                       "\"declared_kbps\" is not a 32-bit integer"},
         MalformedCase{"RateNegative", With("estimate_kbps", "-1"), "\"estimate_kbps\" is negative"},
-        MalformedCase{"VerdictWithoutCutoff", With("cutoff_hz", "null"),
-                      "a file with a verdict needs \"cutoff_hz\" and the code 0"},
-        MalformedCase{"VerdictWithErrorCode", With("code", "-4"),
-                      "a file with a verdict needs \"cutoff_hz\" and the code 0"},
+        MalformedCase{
+            "VerdictWithoutCutoff", With("cutoff_hz", "null"),
+            "a file with a verdict needs \"cutoff_hz\", \"estimate_kbps\" and the code 0"},
+        MalformedCase{
+            "VerdictWithErrorCode", With("code", "-4"),
+            "a file with a verdict needs \"cutoff_hz\", \"estimate_kbps\" and the code 0"},
         MalformedCase{"FailureWithoutCode",
                       R"({"path":"a.mp3","verdict":null,"code":0,"cutoff_hz":null,)"
                       R"("assessment":"unreliable","reason":"r"})",
