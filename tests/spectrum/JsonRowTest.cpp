@@ -79,6 +79,26 @@ TEST(PageRowOfJson, PassesOverFieldsItDoesNotKnow) {
   EXPECT_EQ(row.sampleRate, -1);
 }
 
+// Names in the lines come from other machines: whatever they hold, the page shows them as text.
+TEST(PageRowOfJson, AHostileNameIsOnlyTextOnThePage) {
+  const std::string line =
+      R"({"path":"<script>alert(1)</script>\u202e3pm.eniuneg\"><img src=x onerror=alert(2)>",)"
+      R"("verdict":false,"code":0,"cutoff_hz":16000,"estimate_kbps":128,"declared_kbps":320,)"
+      R"("assessment":"lossy-sourced","reason":"<b onmouseover=alert(3)>"})";
+  const std::vector<PageRow> rows{PageRowOfJson(line)};
+  const std::string page =
+      ReportPage("lines.json", rows, rows.size(), {.date = "d", .version = "v", .nonce = "n0"});
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_EQ(page.find("<b "), std::string::npos);
+  EXPECT_EQ(page.find("\u202E"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;<span class=\"hidden\">&lt;U+202E&gt;"
+                      "</span>3pm.eniuneg&quot;&gt;&lt;img src=x onerror=alert(2)&gt;"),
+            std::string::npos);
+  // No picture to link to: the row says so.
+  EXPECT_NE(page.find("<td class=\"picture\">no picture</td>"), std::string::npos);
+}
+
 struct MalformedCase {
   std::string name;
   std::string line;
