@@ -21,8 +21,6 @@ from beets import config, ui, util
 from beets.dbcore import types
 from beets.plugins import BeetsPlugin
 
-FIELDS = ('kelvane_verdict', 'kelvane_assessment', 'kelvane_cutoff_hz', 'kelvane_wall_hz',
-          'kelvane_reason', 'kelvane_checked', 'kelvane_json', 'kelvane_picture')
 VERDICTS = {True: 'genuine', False: 'fake', None: 'failed'}
 LOSSY = 'lossy-sourced'
 
