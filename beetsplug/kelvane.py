@@ -40,7 +40,7 @@ def _parse_line(line):
 
 def _line_with_path(line, path):
     """The line with the path given in place of the one it holds."""
-    result = json.loads(_BYTE_ESCAPE.sub(r'\1\\udc\2', line))
+    result = _parse_line(line)
     result['path'] = os.fsdecode(path)
     return _SURROGATE_ESCAPE.sub(r'\1\\u00\2', json.dumps(result, separators=(',', ':')))
 
