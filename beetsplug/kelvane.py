@@ -116,9 +116,9 @@ class KelvanePlugin(BeetsPlugin):
                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.PIPE)
         message = run.stderr.decode('utf-8', 'replace').strip()
-        # The result code's line follows a page written, whatever the files' verdicts; a run
-        # that failed says why in its place.
-        if 'ResultCode:' not in message:
+        # A page written is named, whatever the files' verdicts (and the exit status, which on
+        # Windows is the whole result code); a run that failed says why in its place.
+        if not re.search(r'^[^:\n]*: report: ', message, re.MULTILINE):
             raise ui.UserError(f'kelvane: the report was not written: {message}')
         ui.print_(f'kelvane: the report of {len(lines)} items is in '
                   f'{os.path.join(folder, "index.html")}')
