@@ -1,5 +1,6 @@
 #include "spectrum/JsonRow.h"
 
+#include <cctype>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -76,16 +77,69 @@ EncodingMode ModeOf(const Json& object) {
   Reject("\"mode\" is not cbr, vbr, abr or null");
 }
 
+// --json writes a byte of a name that is not UTF-8 as the escape \u0080 to \u00ff, and every
+// character of UTF-8 as it is, so such an escape stands for the byte. A parser reads it as the
+// character of that number; written as U+10FC80 to U+10FCFF instead (private use, as a
+// surrogate pair), the character is known after parsing and turned back into its byte. A line
+// that holds one of those characters itself is read as it is.
+constexpr std::string_view kByteMarks[] = {"\xF4\x8F\xB2", "\xF4\x8F\xB3"};
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool HoldsByteMarks(std::string_view line) {
+  for (const std::string_view mark : kByteMarks) {
+    if (line.find(mark) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::string WithBytesMarked(std::string_view line) {
+  std::string marked;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    marked += line[i];
+    if (line[i] != '\\' || i + 1 == line.size()) continue;
+    const std::string_view escape = line.substr(i + 1, 5);
+    if (escape.size() == 5 && escape.starts_with("u00") &&
+        std::string_view("89abcdefABCDEF").find(escape[3]) != std::string_view::npos &&
+        IsHexDigit(escape[4])) {
+      marked += "udbff\\udc";
+      marked += escape.substr(3, 2);
+      i += 5;
+    } else {
+      marked += line[++i];  // the escaped character, a backslash too
+    }
+  }
+  return marked;
+}
+
+std::string WithMarkedBytes(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest = std::string_view(text).substr(i);
+    if (rest.size() >= 4 && (rest.starts_with(kByteMarks[0]) || rest.starts_with(kByteMarks[1]))) {
+      // F4 8F B2 80 .. F4 8F B3 BF: U+10FC80 .. U+10FCFF, the byte 0x80 .. 0xFF.
+      bytes += static_cast<char>(0x80 | ((rest[2] & 0x01) << 6) | (rest[3] & 0x3F));
+      i += 3;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 PageRow PageRowOfJson(std::string_view line) {
-  // Without exceptions from the parser: what it found wrong is said in the parse error.
-  const Json object = Json::parse(line, nullptr, false);
+  const bool marked = !HoldsByteMarks(line);
+  // The parser throws nothing: a line is JSON or it is not.
+  const Json object =
+      Json::parse(marked ? WithBytesMarked(line) : std::string(line), nullptr, false);
   if (object.is_discarded()) Reject("not JSON");
   if (!object.is_object()) Reject("not a JSON object");
   PageRow row;
   row.checked = true;
   row.path = Text(object, "path");
+  if (marked) row.path = WithMarkedBytes(row.path);
   row.matched = VerdictOf(object);
   const std::int32_t code = Integer(Member(object, "code"), "code");
   if (code > 0) Reject("\"code\" is positive");

@@ -11,6 +11,8 @@
 namespace kelvane {
 namespace {
 
+std::string With(const std::string& field, const std::string& value);
+
 std::string LineOf(const std::string& path, std::int32_t bitRate, std::int32_t frequency,
                    std::int32_t realRate, MatchState matched, const SecondOpinion& opinion) {
   return JsonLine({path, bitRate, frequency, realRate, matched, opinion});
@@ -41,6 +43,22 @@ TEST(PageRowOfJson, ReadsBackTheRowOfAFileWithAVerdict) {
   EXPECT_EQ(row.assessmentReason, "a wall at 16.6 kHz");
   EXPECT_TRUE(row.picture.empty());
   EXPECT_EQ(row.note, "no picture");
+}
+
+// Each byte of a name that is not UTF-8 comes back as it was, whatever stands around it.
+TEST(PageRowOfJson, GivesBackTheBytesOfANameThatIsNotUtf8) {
+  const std::string names[] = {"\x80\xBF\xC0\xFF.mp3", "caf\xC3\xA9 \xE9.mp3",
+                               "a\\u00e9\\\xFF\"\\.mp3", "\xF0\x9F\x8E\xB5\xED\xA0\x80",
+                               "tab\tnew\n\x7F"};
+  for (const std::string& name : names) {
+    const std::string line = LineOf(name, 320, 16610, 128, MatchState::kNotMatched, LossyOpinion());
+    EXPECT_EQ(PageRowOfJson(line).path, name) << line;
+  }
+  // A character that the reading uses as its mark, there in a name itself, is kept as it is; so
+  // is an escape of a character below U+0080.
+  EXPECT_EQ(PageRowOfJson(With("path", "\"\xF4\x8F\xB2\x80 \\u00e9\"")).path,
+            "\xF4\x8F\xB2\x80 \xC3\xA9");
+  EXPECT_EQ(PageRowOfJson(With("path", "\"\\u0041\\u007f\"")).path, "A\x7F");
 }
 
 TEST(PageRowOfJson, KeepsTheErrorCodeOfAFailedCheck) {
