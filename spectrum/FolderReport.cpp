@@ -34,31 +34,6 @@ bool IsSafeNameCharacter(char c) {
          c == '_' || c == '.';
 }
 
-// The report folder, made or opened once and held: every file of the report, and of an earlier
-// one, is written, read and removed through it, so that another user who may change its parent
-// cannot redirect a write or a removal.
-platform::HeldFolder PrepareReportFolder(const std::string& reportFolder) {
-  bool made = false;
-  platform::HeldFolder folder = platform::MakeOutputFolder(reportFolder, made);
-  // A page in a folder that another user may change could be changed after it was written; a
-  // folder made now has what the user's umask gives.
-  if (const std::optional<std::string> reason =
-          made ? std::nullopt : platform::SharedFolderReason(folder)) {
-    throw std::runtime_error("refusing to write the report into " + reportFolder + ": " + *reason);
-  }
-  // Even one just made is listed, should another user have put a folder of the user's there
-  // instead. An earlier report of kelvane-spectrum's is replaced; nothing else ever is.
-  const std::vector<std::string> names = platform::FolderEntryNames(folder);
-  if (!names.empty() && !RemoveEarlierReport(folder, names)) {
-    throw std::runtime_error("the report folder " + reportFolder +
-                             " is not empty; name a new or an empty folder");
-  }
-  if (!platform::FolderEntryNames(folder).empty()) {
-    throw std::runtime_error("cannot remove the earlier report in " + reportFolder);
-  }
-  return folder;
-}
-
 void WriteReportFile(const platform::HeldFolder& reportFolder, const std::string& name,
                      const std::string& bytes) {
   if (platform::WriteNewFile(reportFolder, name, platform::AsBytes(bytes)) !=
@@ -108,7 +83,30 @@ MatchState CheckAndDraw(const platform::HeldFolder& reportFolder, std::size_t it
   return matched;
 }
 
-// "2026-12-21 01:47 UTC".
+}  // namespace
+
+platform::HeldFolder PrepareReportFolder(const std::string& reportFolder) {
+  bool made = false;
+  platform::HeldFolder folder = platform::MakeOutputFolder(reportFolder, made);
+  // A page in a folder that another user may change could be changed after it was written; a
+  // folder made now has what the user's umask gives.
+  if (const std::optional<std::string> reason =
+          made ? std::nullopt : platform::SharedFolderReason(folder)) {
+    throw std::runtime_error("refusing to write the report into " + reportFolder + ": " + *reason);
+  }
+  // Even one just made is listed, should another user have put a folder of the user's there
+  // instead. An earlier report of kelvane-spectrum's is replaced; nothing else ever is.
+  const std::vector<std::string> names = platform::FolderEntryNames(folder);
+  if (!names.empty() && !RemoveEarlierReport(folder, names)) {
+    throw std::runtime_error("the report folder " + reportFolder +
+                             " is not empty; name a new or an empty folder");
+  }
+  if (!platform::FolderEntryNames(folder).empty()) {
+    throw std::runtime_error("cannot remove the earlier report in " + reportFolder);
+  }
+  return folder;
+}
+
 std::string UtcMinute(std::chrono::system_clock::time_point when) {
   const auto minutes = std::chrono::floor<std::chrono::minutes>(when);
   const auto day = std::chrono::floor<std::chrono::days>(minutes);
@@ -120,8 +118,6 @@ std::string UtcMinute(std::chrono::system_clock::time_point when) {
                 static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()));
   return text;
 }
-
-}  // namespace
 
 PictureNames PictureNamesOf(std::size_t item, const std::string& path) {
   std::string name = platform::NameInPath(path);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "frontend/Program.h"
+#include "platform/HeldFolder.h"
 
 namespace kelvane {
 
@@ -37,6 +39,15 @@ PictureNames PictureNamesOf(std::size_t item, const std::string& path);
 
 // Whether the name is one that PictureNamesOf gives.
 bool IsReportPictureName(std::string_view name);
+
+// The report folder, made or opened once and held: every file of the report, and of an earlier
+// one, is written, read and removed through it, so that another user who may change its parent
+// cannot redirect a write or a removal. It is made, or must be empty or hold only an earlier
+// report, which is removed. Throws when it cannot be used.
+platform::HeldFolder PrepareReportFolder(const std::string& reportFolder);
+
+// The page's date: "2026-12-21 01:47 UTC".
+std::string UtcMinute(std::chrono::system_clock::time_point when);
 
 // The report page's name in the report folder.
 inline constexpr std::string_view kReportPageName = "index.html";

@@ -6,6 +6,7 @@
 #include "analyzer/SecondOpinion.h"
 #include "frontend/AsciiCase.h"
 #include "frontend/CsvLine.h"
+#include "frontend/ResultCode.h"
 #include "spectrum/UnicodeText.h"
 
 namespace kelvane {
@@ -70,7 +71,7 @@ std::string JsonLine(const CheckedFile& file) {
   const std::string_view mode = EncodingModeName(header.mode);
   std::string line = "{" + Field("path", JsonString(file.path));
   line += "," + Field("verdict", VerdictOf(file.matched));
-  line += "," + Field("code", Number(measured ? 0 : file.frequency));
+  line += "," + Field("code", Number(CheckFailureCode(file.frequency, file.realRate)));
   line += "," + Field("cutoff_hz", measured ? Number(file.frequency) : "null");
   line += "," + Field("estimate_kbps", Known(file.realRate));
   line += "," + Field("declared_kbps", file.bitRate > 0 ? Number(file.bitRate) : "null");

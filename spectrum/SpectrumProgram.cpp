@@ -9,6 +9,7 @@
 #include "spectrum/FilePictures.h"
 #include "spectrum/FolderReport.h"
 #include "spectrum/JsonRun.h"
+#include "spectrum/MergedReport.h"
 #include "spectrum/PictureFile.h"
 
 namespace kelvane {
@@ -26,12 +27,16 @@ const std::string_view kSpectrumUsageText =
     "  kelvane-spectrum --json FOLDER [OUTDIR]  with a second opinion of each: one JSON object\n"
     "                                       per file on a line, in place of the report's lines\n"
     "                                       (pictures and page only with OUTDIR)\n"
+    "  kelvane-spectrum --from-json LINES OUTDIR  write the page OUTDIR/index.html of the files\n"
+    "                                       in a file of --json lines (runs on many machines put\n"
+    "                                       together), without checking them again\n"
     "  kelvane-spectrum --version           show the versions of Kelvane and its FFmpeg\n";
 
 namespace {
 
 constexpr std::string_view kPictureSwitch = "-o";
 constexpr std::string_view kJsonSwitch = "--json";
+constexpr std::string_view kFromJsonSwitch = "--from-json";
 
 Invocation Usage() {
   return {.checksFiles = false, .run = [](Program::RunNotes&) {
@@ -77,6 +82,14 @@ Invocation JsonInvocation(const std::vector<std::string>& args) {
   });
 }
 
+// --from-json LINES OUTDIR: the page of checks made before, with their result code.
+Invocation FromJsonInvocation(const std::vector<std::string>& args) {
+  if (args.size() != 3)
+    throw std::runtime_error("name the lines and the folder: --from-json LINES OUTDIR");
+  return CheckOf(
+      [args](Program::RunNotes&) { return RunMergedReport(args[1], args[2], CommandLine(args)); });
+}
+
 }  // namespace
 
 Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args) {
@@ -88,6 +101,7 @@ Invocation ChooseSpectrumInvocation(const std::vector<std::string>& args) {
             }};
   }
   if (args[0] == kJsonSwitch) return JsonInvocation(args);
+  if (args[0] == kFromJsonSwitch) return FromJsonInvocation(args);
   std::optional<std::string> picture;
   std::vector<std::string> named;
   for (std::size_t i = 0; i < args.size(); ++i) {

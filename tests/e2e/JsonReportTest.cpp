@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -202,6 +203,56 @@ TEST(JsonReport, APictureOfOneFileComesWithItsAssessmentOnStandardError) {
   EXPECT_NE(drawn.error.find("assessment of " + path + ": lossy-sourced, a wall at 16."),
             std::string::npos)
       << drawn.error;
+}
+
+// The page's rows without their pictures' cells, sorted.
+std::vector<std::string> RowsWithoutPictures(const std::string& page) {
+  std::vector<std::string> rows;
+  for (const std::string& line : test::Lines(page)) {
+    if (!line.starts_with("<tr class=")) continue;
+    rows.push_back(std::regex_replace(line, std::regex("<td class=\"picture\">.*</tr>$"), ""));
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+TEST(JsonReport, APageFromTheLinesHasTheRowsOfTheFolderPage) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder report;
+  const std::string folder = test::Fixture("judged");
+  const test::RunResult json = kelvane.RunSpectrum({"--json", folder, report / "drawn"});
+  test::WriteTextFile(report / "lines.json", json.output);
+  const test::RunResult merged =
+      kelvane.RunSpectrum({"--from-json", report / "lines.json", report / "merged"});
+  EXPECT_EQ(merged.status, json.status);
+  EXPECT_EQ(test::Lines(merged.error).back(), test::Lines(json.error).back());
+  EXPECT_TRUE(merged.output.empty());
+  const std::vector<std::string> rows =
+      RowsWithoutPictures(test::ReadTextFile(report / "merged/index.html"));
+  EXPECT_EQ(rows.size(), test::Lines(json.output).size());
+  EXPECT_EQ(rows, RowsWithoutPictures(test::ReadTextFile(report / "drawn/index.html")));
+  // Nothing but the page.
+  EXPECT_EQ(test::FolderEntries(report / "merged").size(), 1U);
+}
+
+TEST(JsonReport, AMalformedLineIsNamedAndNothingIsWritten) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder report;
+  const std::string line =
+      test::Lines(kelvane.RunSpectrum({"--json", test::Fixture("genuine-128.mp3")}).output)[0];
+  test::WriteTextFile(report / "lines.json", line + "\n\n" + line.substr(0, 40) + "\n");
+  const test::RunResult merged =
+      kelvane.RunSpectrum({"--from-json", report / "lines.json", report / "merged"});
+  EXPECT_EQ(merged.status, 2);
+  EXPECT_NE(
+      merged.error.find("lines.json line 3 is not a line of kelvane-spectrum --json: not JSON"),
+      std::string::npos)
+      << merged.error;
+  EXPECT_EQ(merged.error.find("ResultCode"), std::string::npos);
+  EXPECT_EQ(test::FolderEntries(report.path()).size(), 1U);
+  const test::RunResult alone = kelvane.RunSpectrum({"--from-json", report / "lines.json"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.error.find("--from-json LINES OUTDIR"), std::string::npos) << alone.error;
 }
 
 TEST(JsonReport, WantsSomethingToCheck) {

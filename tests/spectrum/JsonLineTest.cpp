@@ -67,5 +67,15 @@ TEST(JsonLine, WritesNullForWhatAFailedCheckDidNotFind) {
             "\"fits_kbps\":null,\"reason\":\"no MPEG audio that the check could decode\"}");
 }
 
+TEST(JsonLine, GivesTheEstimatesErrorCodeWhenTheCutoffWasFound) {
+  SecondOpinion opinion;
+  const std::string path = "silent.mp3";
+  const std::string line =
+      JsonLine({path, 128, 0, error::kFrequencyTooLow, MatchState::kAbsent, opinion});
+  EXPECT_NE(line.find("\"verdict\":null,\"code\":-2048,\"cutoff_hz\":0,\"estimate_kbps\":null,"),
+            std::string::npos)
+      << line;
+}
+
 }  // namespace
 }  // namespace kelvane
