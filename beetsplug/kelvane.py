@@ -28,7 +28,7 @@ LOSSY = 'lossy-sourced'
 # lone surrogates Python gives such bytes (and back), a path is the item's path again, byte for
 # byte. Only an escape that follows an even number of backslashes is one.
 _BYTE_ESCAPE = re.compile(r'(?<!\\)((?:\\\\)*)\\u00([89a-fA-F][0-9a-fA-F])')
-_SURROGATE_ESCAPE = re.compile(r'(?<!\\)((?:\\\\)*)\\udc([89a-fA-F][0-9a-fA-F])')
+_SURROGATE = re.compile('[\udc80-\udcff]')
 
 
 def _parse_line(line):
@@ -42,7 +42,10 @@ def _line_with_path(line, path):
     """The line with the path given in place of the one it holds."""
     result = _parse_line(line)
     result['path'] = os.fsdecode(path)
-    return _SURROGATE_ESCAPE.sub(r'\1\\u00\2', json.dumps(result, separators=(',', ':')))
+    # Other characters stay as they are: an escape of one from U+0080 to U+00FF would be read
+    # back as a byte.
+    text = json.dumps(result, separators=(',', ':'), ensure_ascii=False)
+    return _SURROGATE.sub(lambda byte: f'\\u00{ord(byte.group()) - 0xdc00:02x}', text)
 
 
 def _batches(items, size):
