@@ -148,12 +148,13 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
 
 // The wall in the audio that the measurement's run rendered for it.
 WallMeasurement ReadWall(const platform::HeldFolder& workFolder, std::int32_t sampleRate,
-                         const EncoderHeader& header) {
+                         const SecondOpinion& opinion) {
   const std::string bitmap = ReadToolPicture(workFolder, kWallSpectrumName);
   if (bitmap.empty()) return {};
-  return MeasureWall(
-      platform::AsBytes(bitmap), sampleRate,
-      header.mode == EncodingMode::kVariable || header.mode == EncodingMode::kAverage);
+  const EncodingMode mode = opinion.header.mode;
+  return MeasureWall(platform::AsBytes(bitmap), sampleRate,
+                     mode == EncodingMode::kVariable || mode == EncodingMode::kAverage,
+                     CodecFamilyOf(opinion.stream.codec) != CodecFamily::kMpeg);
 }
 
 std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,
@@ -273,7 +274,7 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
     }
     if (opinion != nullptr && frequency >= 0) {
       opinion->sampleRate = sampleRate;
-      opinion->wall = ReadWall(workFolder.folder(), sampleRate, opinion->header);
+      opinion->wall = ReadWall(workFolder.folder(), sampleRate, *opinion);
     }
     if (pictures != nullptr) {
       FinishReadablePictures(setup, workFolder.folder(), frequency, sampleRate, *pictures);

@@ -31,6 +31,11 @@ constexpr double kEdgeDrop = 12.0;
 constexpr double kWallDepth = 20.0;
 constexpr double kStaysDown = 12.0;
 constexpr double kBelowMusic = 50.0;
+// In integer samples the audio above a lowpass lies on the samples' noise floor (16 bits: near
+// -107 dB in this picture), often less than 20 dB below quiet high notes: an edge onto the floor
+// (the level above it within 3 dB of the lowest above it) counts from 12 dB deep.
+constexpr double kFloorWallDepth = 12.0;
+constexpr double kOnTheFloor = 3.0;
 // Where a lowpass can be told from the music's own lack of high notes.
 constexpr double kLowestWall = 2000.0;
 // LAME's step in VBR and ABR modes.
@@ -218,7 +223,7 @@ std::string WallSpectrumFilter() {
 }
 
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
-                            bool variableRate) {
+                            bool variableRate, bool quantized) {
   WallMeasurement measurement;
   const std::optional<Levels> levels = ReadLevels(bitmap);
   if (!levels || sampleRate <= 0) return measurement;
@@ -248,8 +253,10 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
 
   // The highest frequency the music reaches, and the highest level from each row up.
   std::vector<double> highestAbove(levels->height + 1, kFloor);
+  std::vector<double> lowestAbove(levels->height + 1, 0.0);
   for (std::size_t row = levels->height; row-- > 0;) {
     highestAbove[row] = std::max(highestAbove[row + 1], spectrum[row]);
+    lowestAbove[row] = std::min(lowestAbove[row + 1], spectrum[row]);
     if (measurement.top < 0 && spectrum[row] >= kFloor + kTopAboveFloor) {
       measurement.top = static_cast<std::int32_t>(grid.Hertz(row));
     }
@@ -275,10 +282,13 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     if (sides.aboveLast <= sides.aboveFirst) break;
     const double below = means.Of(sides.belowFirst, sides.belowLast);
     const double drop = below - means.Of(sides.aboveFirst, sides.aboveLast);
-    const double deep = below - means.Of(sides.aboveFirst, sides.deepLast);
+    const double above = means.Of(sides.aboveFirst, sides.deepLast);
+    const double deep = below - above;
+    const bool onTheFloor = quantized && above - lowestAbove[sides.aboveFirst] <= kOnTheFloor;
     const double hertz = grid.Hertz(row);
     const bool step = variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh;
-    const bool qualifies = !step && drop >= kEdgeDrop && deep >= kWallDepth &&
+    const bool qualifies = !step && drop >= kEdgeDrop &&
+                           deep >= (onTheFloor ? kFloorWallDepth : kWallDepth) &&
                            below - highestAbove[sides.aboveLast] >= kStaysDown &&
                            below >= music - kBelowMusic;
     if (qualifies) {

@@ -38,8 +38,10 @@ struct WallMeasurement {
 // Finds the wall in the picture that WallSpectrumFilter rendered (an 8-bit grey BMP of its size;
 // any other is refused, whatever the tool wrote) of audio at the sample rate. With `variableRate`,
 // the partial step that LAME's VBR and ABR modes leave near 16 kHz (where its last scalefactor band
-// starts) is passed over.
+// starts) is passed over. With `quantized` (integer samples: lossless audio), a lowpass can go
+// no deeper than the samples' own noise floor: an edge that falls onto that floor and stays there
+// is a wall at a smaller depth.
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
-                            bool variableRate);
+                            bool variableRate, bool quantized = false);
 
 }  // namespace kelvane
