@@ -33,9 +33,10 @@ std::string Rendered(const Profile& profile, std::int32_t sampleRate) {
   return picture.Encode();
 }
 
-WallMeasurement Measure(const std::string& bitmap, std::int32_t sampleRate, bool variable = false) {
+WallMeasurement Measure(const std::string& bitmap, std::int32_t sampleRate, bool variable = false,
+                        bool quantized = false) {
   return MeasureWall(std::span(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size()),
-                     sampleRate, variable);
+                     sampleRate, variable, quantized);
 }
 
 // Music at -40 dB that a lowpass cuts at `cutoff`, with a small ripple so that no two rows are
@@ -161,6 +162,29 @@ TEST(WallAnalysis, RefusesWhatIsNoGreyPicture) {
     EXPECT_FALSE(Measure(bitmap, 44100).read);
   }
   EXPECT_FALSE(Measure(good, 0).read);
+}
+
+// Integer samples: quiet high notes that a source's lowpass dropped onto the samples' noise floor,
+// 14 dB below them, or that fade into it.
+TEST(WallAnalysis, TakesAShallowEdgeOntoTheNoiseFloorOfIntegerSamples) {
+  static constexpr double kNoiseFloor = -107.0;
+  // The music falls gently from -60 dB at 300 Hz to -93 dB at 16.7 kHz.
+  const auto music = [](std::int32_t column, double hertz) {
+    return -60.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
+  };
+  const Profile onTheFloor = [music](std::int32_t column, double hertz) {
+    return hertz < 16700 ? music(column, hertz) : kNoiseFloor;
+  };
+  const Profile fading = [music](std::int32_t column, double hertz) {
+    return std::max(kNoiseFloor, music(column, hertz) - std::max(0.0, hertz - 14000) / 200);
+  };
+  const std::string lowpassed = Rendered(onTheFloor, 44100);
+  const WallMeasurement quantized = Measure(lowpassed, 44100, false, true);
+  EXPECT_NEAR(quantized.wall, 16700, 100);
+  EXPECT_GE(quantized.share, kRecurringShare);
+  // Decoded as floating point (MP3), such a shallow edge is the music's own.
+  EXPECT_EQ(Measure(lowpassed, 44100).wall, -1);
+  EXPECT_EQ(Measure(Rendered(fading, 44100), 44100, false, true).wall, -1);
 }
 
 }  // namespace
