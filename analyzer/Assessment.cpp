@@ -155,7 +155,8 @@ Assessment Assess(const AssessmentInput& input) {
   // Spectral band replication rebuilds the top octave from the band below: its edge is neither
   // the encoder's lowpass nor a source's.
   if (input.family == CodecFamily::kAac && input.profile.starts_with("HE-AAC")) {
-    return Unreliable("HE-AAC rebuilds its top end by spectral band replication: no lowpass to see");
+    return Unreliable(
+        "HE-AAC rebuilds its top end by spectral band replication: no lowpass to see");
   }
   if (input.seconds > 0 && input.seconds < kShortest) {
     return Unreliable("too short to judge: " + WithTenths(input.seconds) + " s of audio");

@@ -17,7 +17,7 @@ struct Lowpass {
 // kHz (Opus: 48 kHz; AAC at 48 kHz gave the same within 100 Hz). Vorbis at -q 3 (112 kbit/s
 // nominal) and -q 4 (128) match its rates; Opus codes the full band up to 20 kHz from 16 kbit/s
 // up, whatever the rate, and fills what it cannot spend bits on with noise.
-constexpr Lowpass kAac[] = {{64, 12400}, {96, 15850}, {128, 17250},
+constexpr Lowpass kAac[] = {{64, 12400},  {96, 15850},  {128, 17250},
                             {160, 17950}, {192, 19300}, {256, 21400}};
 constexpr Lowpass kVorbis[] = {{64, 15200},  {96, 16550},  {112, 17250},
                                {128, 18950}, {160, 20350}, {192, 21150}};

@@ -9,8 +9,9 @@
 
 namespace kelvane {
 
-// What a check finds beside the fixed verdict: what the tool says the file holds, its own header, the wall in its decoded
-// audio (from the measurement's own run of the tool) and the assessment of the two.
+// What a check finds beside the fixed verdict: what the tool says the file holds, its own header,
+// the wall in its decoded audio (from the measurement's own run of the tool) and the assessment of
+// the two.
 struct SecondOpinion {
   StreamDescription stream;  // the container, codec and bit depth, as the tool read them
   EncoderHeader header;      // an MPEG audio file's own; empty for other audio

@@ -159,8 +159,8 @@ WallMeasurement ReadWall(const platform::HeldFolder& workFolder, std::int32_t sa
 
 std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,
                            const std::string& path, const platform::HeldFolder& workFolder,
-                           bool readable, StreamDescription* description,
-                           std::int32_t& sampleRate, std::int32_t& bitRate) {
+                           bool readable, StreamDescription* description, std::int32_t& sampleRate,
+                           std::int32_t& bitRate) {
   // The tool and the picture reader both name the picture through the held work folder, so
   // nothing put in the folder's place is written or read.
   const std::string picture = workFolder.PathThroughHandle(std::string(kPictureName));

@@ -287,10 +287,9 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     const bool onTheFloor = quantized && above - lowestAbove[sides.aboveFirst] <= kOnTheFloor;
     const double hertz = grid.Hertz(row);
     const bool step = variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh;
-    const bool qualifies = !step && drop >= kEdgeDrop &&
-                           deep >= (onTheFloor ? kFloorWallDepth : kWallDepth) &&
-                           below - highestAbove[sides.aboveLast] >= kStaysDown &&
-                           below >= music - kBelowMusic;
+    const bool qualifies =
+        !step && drop >= kEdgeDrop && deep >= (onTheFloor ? kFloorWallDepth : kWallDepth) &&
+        below - highestAbove[sides.aboveLast] >= kStaysDown && below >= music - kBelowMusic;
     if (qualifies) {
       run.Add(row, deep);
     } else if (run.found && consider()) {

@@ -14,10 +14,9 @@ namespace kelvane {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kExtensions[] = {
-    {".mp3", "MP3"},   {".mp2", "MP3"},  {".flac", "FLAC"}, {".wav", "WAV"},
-    {".aif", "AIFF"},  {".aiff", "AIFF"}, {".aifc", "AIFF"}, {".m4a", "M4A"},
-    {".mp4", "M4A"},   {".ogg", "Ogg"},  {".oga", "Ogg"},   {".opus", "Opus"},
-    {".wv", "WavPack"}};
+    {".mp3", "MP3"},   {".mp2", "MP3"},   {".flac", "FLAC"}, {".wav", "WAV"}, {".aif", "AIFF"},
+    {".aiff", "AIFF"}, {".aifc", "AIFF"}, {".m4a", "M4A"},   {".mp4", "M4A"}, {".ogg", "Ogg"},
+    {".oga", "Ogg"},   {".opus", "Opus"}, {".wv", "WavPack"}};
 
 // Enough of the start for every signature below.
 constexpr std::size_t kSignatureBytes = 12;

@@ -10,7 +10,7 @@ namespace kelvane {
 
 // The audio files below a folder that kelvane-spectrum checks, and how many of each kind.
 struct AudioFiles {
-  std::vector<std::string> paths;           // the folder as given joined with each relative path
+  std::vector<std::string> paths;            // the folder as given joined with each relative path
   std::map<std::string, std::size_t> kinds;  // "FLAC", "MP3", ...: the number of files of each
 };
 

@@ -172,7 +172,8 @@ std::string CodecCell(const PageRow& row) {
 
 // A lossless file declares no rate to judge: the column says what it is instead.
 std::string DeclaredCell(const PageRow& row) {
-  if (CodecFamilyOf(row.codec) != CodecFamily::kLossless) return NumberCell("declared", row.bitRate);
+  if (CodecFamilyOf(row.codec) != CodecFamily::kLossless)
+    return NumberCell("declared", row.bitRate);
   return "<td class=\"number declared\" data-sort=\"-1\">lossless</td>";
 }
 
@@ -188,12 +189,11 @@ std::string Row(const PageRow& row, const std::vector<const PageRow*>& alike) {
   return "<tr class=\"" + verdict + "\"><td class=\"path\"><span class=\"name\">" +
          EscapeHtml(row.path, HiddenCharacters::kMarked) + "</span>" + LookAlikeMarks(row, alike) +
          "</td>" + CodecCell(row) + NumberCell("bit-depth", row.bitDepth) + DeclaredCell(row) +
-         ModeCell(row.mode) +
-         NumberCell("sample-rate", row.sampleRate) + ChannelsCell(row.channels) +
-         NumberCell("cutoff", row.frequency) + NumberCell("estimate", row.realRate) +
-         "<td class=\"verdict\" data-sort=\"" + verdict + "\">" + verdict +
-         "<div class=\"reason\">" + EscapeHtml(VerdictReason(row)) + "</div></td>" +
-         AssessmentCell(row) + PictureCell(row) + "</tr>\n";
+         ModeCell(row.mode) + NumberCell("sample-rate", row.sampleRate) +
+         ChannelsCell(row.channels) + NumberCell("cutoff", row.frequency) +
+         NumberCell("estimate", row.realRate) + "<td class=\"verdict\" data-sort=\"" + verdict +
+         "\">" + verdict + "<div class=\"reason\">" + EscapeHtml(VerdictReason(row)) +
+         "</div></td>" + AssessmentCell(row) + PictureCell(row) + "</tr>\n";
 }
 
 // Rows of one or two lines: fifteen and more on a screen. Paths wrap anywhere rather than

@@ -69,8 +69,7 @@ Invocation JsonInvocation(const std::vector<std::string>& args) {
       });
     }
     return CheckOf([folder = targets[0]](Program::RunNotes& notes) {
-      return RunJsonReport(Mode::kAllFiles,
-                           CollectAudioFiles(folder, notes.skippedEntries).paths);
+      return RunJsonReport(Mode::kAllFiles, CollectAudioFiles(folder, notes.skippedEntries).paths);
     });
   }
   return CheckOf([targets = std::move(targets)](Program::RunNotes&) {

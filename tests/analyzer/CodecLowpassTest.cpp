@@ -8,15 +8,21 @@ namespace kelvane {
 namespace {
 
 TEST(CodecFamilyOf, TellsTheFamiliesByFfmpegsNames) {
-  const std::pair<const char*, CodecFamily> cases[] = {
-      {"mp3", CodecFamily::kMpeg},        {"mp2", CodecFamily::kMpeg},
-      {"mp1", CodecFamily::kMpeg},        {"flac", CodecFamily::kLossless},
-      {"alac", CodecFamily::kLossless},   {"wavpack", CodecFamily::kLossless},
-      {"pcm_s16le", CodecFamily::kLossless}, {"pcm_f32be", CodecFamily::kLossless},
-      {"aac", CodecFamily::kAac},         {"vorbis", CodecFamily::kVorbis},
-      {"opus", CodecFamily::kOpus},       {"", CodecFamily::kOther},
-      {"ac3", CodecFamily::kOther},       {"mp3float", CodecFamily::kOther},
-      {"pcm", CodecFamily::kOther}};
+  const std::pair<const char*, CodecFamily> cases[] = {{"mp3", CodecFamily::kMpeg},
+                                                       {"mp2", CodecFamily::kMpeg},
+                                                       {"mp1", CodecFamily::kMpeg},
+                                                       {"flac", CodecFamily::kLossless},
+                                                       {"alac", CodecFamily::kLossless},
+                                                       {"wavpack", CodecFamily::kLossless},
+                                                       {"pcm_s16le", CodecFamily::kLossless},
+                                                       {"pcm_f32be", CodecFamily::kLossless},
+                                                       {"aac", CodecFamily::kAac},
+                                                       {"vorbis", CodecFamily::kVorbis},
+                                                       {"opus", CodecFamily::kOpus},
+                                                       {"", CodecFamily::kOther},
+                                                       {"ac3", CodecFamily::kOther},
+                                                       {"mp3float", CodecFamily::kOther},
+                                                       {"pcm", CodecFamily::kOther}};
   for (const auto& [codec, family] : cases) EXPECT_EQ(CodecFamilyOf(codec), family) << codec;
 }
 

@@ -12,29 +12,11 @@ namespace kelvane {
 namespace {
 
 // The fields every JSON line has, in order.
-const std::vector<std::string> kFields{"path",
-                                       "verdict",
-                                       "code",
-                                       "cutoff_hz",
-                                       "estimate_kbps",
-                                       "format",
-                                       "codec",
-                                       "bit_depth",
-                                       "declared_kbps",
-                                       "sample_rate",
-                                       "channels",
-                                       "layer",
-                                       "mode",
-                                       "encoder",
-                                       "preset",
-                                       "encoder_lowpass_hz",
-                                       "expected_hz",
-                                       "wall_hz",
-                                       "wall_db",
-                                       "wall_share",
-                                       "assessment",
-                                       "fits_kbps",
-                                       "reason"};
+const std::vector<std::string> kFields{
+    "path",    "verdict",    "code",          "cutoff_hz",          "estimate_kbps", "format",
+    "codec",   "bit_depth",  "declared_kbps", "sample_rate",        "channels",      "layer",
+    "mode",    "encoder",    "preset",        "encoder_lowpass_hz", "expected_hz",   "wall_hz",
+    "wall_db", "wall_share", "assessment",    "fits_kbps",          "reason"};
 
 // A field's value as written: a string without its quotes, or the bare number or word.
 std::string Field(const std::string& line, const std::string& name) {
@@ -299,8 +281,7 @@ TEST(JsonReport, AMixedFolderGivesOneRowPerAudioFile) {
   const std::vector<std::string> lines = test::Lines(json.output);
   EXPECT_EQ(lines.size(), 7U) << json.output;
   EXPECT_EQ(json.output.find("notes.txt"), std::string::npos);
-  EXPECT_NE(json.error.find("took 7 audio files: 1 AIFF, 3 FLAC, 2 MP3, 1 WAV"),
-            std::string::npos)
+  EXPECT_NE(json.error.find("took 7 audio files: 1 AIFF, 3 FLAC, 2 MP3, 1 WAV"), std::string::npos)
       << json.error;
   const std::string page = test::ReadTextFile(report / "out/index.html");
   std::size_t rows = 0;

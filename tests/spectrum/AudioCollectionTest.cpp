@@ -12,11 +12,12 @@ namespace {
 
 TEST(AudioKindOfName, GoesByTheExtensionInAnyCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a.mp3", "MP3"},  {"a.MP2", "MP3"},     {"x/a.Flac", "FLAC"}, {"a.wav", "WAV"},
-      {"a.aif", "AIFF"}, {"a.AIFF", "AIFF"},   {"a.aifc", "AIFF"},   {"a.m4a", "M4A"},
-      {"a.mp4", "M4A"},  {"a.ogg", "Ogg"},     {"a.oga", "Ogg"},     {"a.opus", "Opus"},
-      {"a.wv", "WavPack"}, {"a.txt", ""},      {"flac", ""},         {"a.flac.txt", ""},
-      {"a.wav ", ""},    {"", ""}};
+      {"a.mp3", "MP3"},    {"a.MP2", "MP3"},  {"x/a.Flac", "FLAC"},
+      {"a.wav", "WAV"},    {"a.aif", "AIFF"}, {"a.AIFF", "AIFF"},
+      {"a.aifc", "AIFF"},  {"a.m4a", "M4A"},  {"a.mp4", "M4A"},
+      {"a.ogg", "Ogg"},    {"a.oga", "Ogg"},  {"a.opus", "Opus"},
+      {"a.wv", "WavPack"}, {"a.txt", ""},     {"flac", ""},
+      {"a.flac.txt", ""},  {"a.wav ", ""},    {"", ""}};
   for (const auto& [name, kind] : cases) EXPECT_EQ(AudioKindOfName(name), kind) << name;
 }
 
@@ -26,9 +27,15 @@ TEST(AudioKindOfContent, GoesByTheContainersSignature) {
       {"fLaC\0\0\0\x22"s, "FLAC"},
       {"RIFF\x24\0\0\0WAVEfmt "s, "WAV"},
       {"RIFF\x24\0\0\0AVI LIST"s, ""},  // a RIFF file of another kind
-      {"FORM\0\0\0\x10" "AIFF"s, "AIFF"},
-      {"FORM\0\0\0\x10" "AIFC"s, "AIFF"},
-      {"\0\0\0\x20" "ftypM4A "s, "M4A"},
+      {"FORM\0\0\0\x10"
+       "AIFF"s,
+       "AIFF"},
+      {"FORM\0\0\0\x10"
+       "AIFC"s,
+       "AIFF"},
+      {"\0\0\0\x20"
+       "ftypM4A "s,
+       "M4A"},
       {"OggS\0\x02"s, "Ogg"},
       {"wvpk\x10\0\0\0"s, "WavPack"},
       {"ID3\x04\0\0"s, "MP3"},

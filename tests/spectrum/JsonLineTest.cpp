@@ -42,7 +42,11 @@ TEST(JsonLine, WritesEveryFieldOfACheckedFile) {
   opinion.wall = {
       .read = true, .audibleShare = 1, .top = 16500, .wall = 16612, .depth = 31.26, .share = 0.917};
   opinion.sampleRate = 44100;
-  opinion.stream = {.format = "mp3", .codec = "mp3", .profile = "", .bitDepth = -1, .bitRate = 320,
+  opinion.stream = {.format = "mp3",
+                    .codec = "mp3",
+                    .profile = "",
+                    .bitDepth = -1,
+                    .bitRate = 320,
                     .seconds = 20};
   opinion.assessment = {AssessmentKind::kLossySourced, 20500, 128, "a wall at 16.6 kHz"};
   const std::string path = "music/a \"b\".mp3";
