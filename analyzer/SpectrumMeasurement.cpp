@@ -152,9 +152,13 @@ WallMeasurement ReadWall(const platform::HeldFolder& workFolder, std::int32_t sa
   const std::string bitmap = ReadToolPicture(workFolder, kWallSpectrumName);
   if (bitmap.empty()) return {};
   const EncodingMode mode = opinion.header.mode;
-  return MeasureWall(platform::AsBytes(bitmap), sampleRate,
-                     mode == EncodingMode::kVariable || mode == EncodingMode::kAverage,
-                     CodecFamilyOf(opinion.stream.codec) != CodecFamily::kMpeg);
+  const CodecFamily family = CodecFamilyOf(opinion.stream.codec);
+  // Other formats' fakes are encoded from decoded integer samples, whose noise floor they keep.
+  return MeasureWall(
+      platform::AsBytes(bitmap), sampleRate,
+      {.variableRate = mode == EncodingMode::kVariable || mode == EncodingMode::kAverage,
+       .integerSamples = family != CodecFamily::kMpeg,
+       .noiseFilled = family == CodecFamily::kOpus});
 }
 
 std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -33,14 +35,19 @@ constexpr double kStaysDown = 12.0;
 constexpr double kBelowMusic = 50.0;
 // In integer samples the audio above a lowpass lies on the samples' noise floor (16 bits: near
 // -107 dB in this picture), often less than 20 dB below quiet high notes: an edge onto the floor
-// (the level above it within 3 dB of the lowest above it) counts from 12 dB deep.
-constexpr double kFloorWallDepth = 12.0;
+// (the level above it within 3 dB of the lowest above it) counts from 12 dB deep, as does one
+// under Opus's noise.
+constexpr double kShallowWallDepth = 12.0;
 constexpr double kOnTheFloor = 3.0;
 // Where a lowpass can be told from the music's own lack of high notes.
 constexpr double kLowestWall = 2000.0;
 // LAME's step in VBR and ABR modes.
 constexpr double kVariableStepLow = 15600.0;
 constexpr double kVariableStepHigh = 16500.0;
+// Opus codes whole bands, and at lower rates leaves out its top ones: the edges of its last
+// bands (9.6, 12, 15.6 and 20 kHz) are its own, and are passed over under noise filling.
+constexpr double kOpusBandEdges[] = {9600.0, 12000.0, 15600.0, 20000.0};
+constexpr double kNearBandEdge = 300.0;
 // One stretch of time shows the wall when its own drop there is at least this; it can show it
 // when the music just below the wall is within this of its usual level there.
 constexpr double kStretchDrop = 12.0;
@@ -223,7 +230,7 @@ std::string WallSpectrumFilter() {
 }
 
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
-                            bool variableRate, bool quantized) {
+                            const WallReading& reading) {
   WallMeasurement measurement;
   const std::optional<Levels> levels = ReadLevels(bitmap);
   if (!levels || sampleRate <= 0) return measurement;
@@ -263,7 +270,8 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
   }
 
   // The walls, lowest first: in each run of rows that qualify, the edge of the deepest. The
-  // lowest that recurs is the file's; without one, the one that shows most.
+  // lowest that recurs (under noise filling, the lowest) is the file's; without one, the one
+  // that shows most.
   Run run;
   const auto consider = [&]() {
     const std::size_t row = Edge(spectrum, SidesOf(grid, run.deepest));
@@ -274,7 +282,7 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
       measurement.share = share;
     }
     run = {};
-    return share >= kRecurringShare;
+    return share >= kRecurringShare || reading.noiseFilled;
   };
   const Means means(spectrum);
   for (std::size_t row = grid.Row(kLowestWall); row < levels->height; ++row) {
@@ -284,11 +292,17 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     const double drop = below - means.Of(sides.aboveFirst, sides.aboveLast);
     const double above = means.Of(sides.aboveFirst, sides.deepLast);
     const double deep = below - above;
-    const bool onTheFloor = quantized && above - lowestAbove[sides.aboveFirst] <= kOnTheFloor;
+    const bool shallow =
+        reading.noiseFilled ||
+        (reading.integerSamples && above - lowestAbove[sides.aboveFirst] <= kOnTheFloor);
     const double hertz = grid.Hertz(row);
-    const bool step = variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh;
+    const bool step =
+        (reading.variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh) ||
+        (reading.noiseFilled &&
+         std::any_of(std::begin(kOpusBandEdges), std::end(kOpusBandEdges),
+                     [hertz](double edge) { return std::abs(hertz - edge) <= kNearBandEdge; }));
     const bool qualifies =
-        !step && drop >= kEdgeDrop && deep >= (onTheFloor ? kFloorWallDepth : kWallDepth) &&
+        !step && drop >= kEdgeDrop && deep >= (shallow ? kShallowWallDepth : kWallDepth) &&
         below - highestAbove[sides.aboveLast] >= kStaysDown && below >= music - kBelowMusic;
     if (qualifies) {
       run.Add(row, deep);

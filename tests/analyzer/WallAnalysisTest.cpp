@@ -33,10 +33,10 @@ std::string Rendered(const Profile& profile, std::int32_t sampleRate) {
   return picture.Encode();
 }
 
-WallMeasurement Measure(const std::string& bitmap, std::int32_t sampleRate, bool variable = false,
-                        bool quantized = false) {
+WallMeasurement Measure(const std::string& bitmap, std::int32_t sampleRate,
+                        const WallReading& reading = {}) {
   return MeasureWall(std::span(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size()),
-                     sampleRate, variable, quantized);
+                     sampleRate, reading);
 }
 
 // Music at -40 dB that a lowpass cuts at `cutoff`, with a small ripple so that no two rows are
@@ -63,7 +63,7 @@ class WallAnalysisTest : public testing::TestWithParam<WallCase> {};
 TEST_P(WallAnalysisTest, FindsTheWallThatRecurs) {
   const WallCase& c = GetParam();
   const WallMeasurement measured =
-      Measure(Rendered(c.profile, c.sampleRate), c.sampleRate, c.variableRate);
+      Measure(Rendered(c.profile, c.sampleRate), c.sampleRate, {.variableRate = c.variableRate});
   ASSERT_TRUE(measured.read);
   EXPECT_EQ(measured.audibleShare, 1.0);
   if (c.wall < 0) {
@@ -179,12 +179,28 @@ TEST(WallAnalysis, TakesAShallowEdgeOntoTheNoiseFloorOfIntegerSamples) {
     return std::max(kNoiseFloor, music(column, hertz) - std::max(0.0, hertz - 14000) / 200);
   };
   const std::string lowpassed = Rendered(onTheFloor, 44100);
-  const WallMeasurement quantized = Measure(lowpassed, 44100, false, true);
+  const WallMeasurement quantized = Measure(lowpassed, 44100, {.integerSamples = true});
   EXPECT_NEAR(quantized.wall, 16700, 100);
   EXPECT_GE(quantized.share, kRecurringShare);
   // Decoded as floating point (MP3), such a shallow edge is the music's own.
   EXPECT_EQ(Measure(lowpassed, 44100).wall, -1);
-  EXPECT_EQ(Measure(Rendered(fading, 44100), 44100, false, true).wall, -1);
+  EXPECT_EQ(Measure(Rendered(fading, 44100), 44100, {.integerSamples = true}).wall, -1);
+}
+
+// Opus after a lossy source: its noise fills the source's empty band in three stretches of four,
+// 8 dB under the music; its own lowpass at 20 kHz shows in all of them.
+TEST(WallAnalysis, TakesTheLowestLongTermWallUnderNoiseFilling) {
+  const Profile filled = [](std::int32_t column, double hertz) {
+    const double music = -60.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
+    if (hertz < 16700) return music;
+    if (hertz >= 20000) return kSilent;
+    return column % 4 == 0 ? -130.0 : -101.0;
+  };
+  const std::string picture = Rendered(filled, 48000);
+  const WallMeasurement opus = Measure(picture, 48000, {.noiseFilled = true});
+  EXPECT_NEAR(opus.wall, 16700, 100);
+  EXPECT_LT(opus.share, kRecurringShare);
+  EXPECT_NEAR(Measure(picture, 48000).wall, 20000, 100);
 }
 
 }  // namespace
