@@ -24,6 +24,8 @@ constexpr double kNyquistShare = 0.95;
 constexpr std::int32_t kHiddenSources = 19500;
 constexpr std::string_view kHiddenNote =
     "; a source that kept 20 kHz (Opus, MP3 at 320 kbit/s) would look the same";
+// The share of the music in which a wall below Vorbis's lowpass must show to be a source's.
+constexpr double kVorbisRecurringShare = 0.9;
 // A lossless file made from a 44.1 or 48 kHz recording keeps that rate's own top end: a wall in
 // the last tenth below its half (the resampler's lowpass) names the rate it was made from.
 constexpr std::int32_t kSourceRates[] = {44100, 48000, 88200, 96000};
@@ -201,8 +203,13 @@ Assessment Assess(const AssessmentInput& input) {
     return assessment;
   }
   // Opus fills the bands it spends no bits on with noise, so a source's wall shows in few
-  // stretches of time: its long-term drop is what remains.
-  if (input.wall.share < kRecurringShare && input.family != CodecFamily::kOpus) {
+  // stretches of time: its long-term drop is what remains. Vorbis's VBR leaves out high bands
+  // in the stretches where it finds them masked, at steps below its lowpass that come and go; a
+  // source's lowpass shows in nearly every one.
+  const double recurring = input.family == CodecFamily::kOpus     ? 0.0
+                           : input.family == CodecFamily::kVorbis ? kVorbisRecurringShare
+                                                                  : kRecurringShare;
+  if (input.wall.share < recurring) {
     assessment.kind = AssessmentKind::kConsistent;
     assessment.reason = "a drop at " + where + " in only " + Percent(input.wall.share) +
                         " of the music: its own top end, not an encoder's";

@@ -1,6 +1,8 @@
 #include "analyzer/CodecLowpass.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <span>
 
 namespace kelvane {
@@ -51,8 +53,17 @@ CodecFamily CodecFamilyOf(std::string_view codec) {
 }
 
 std::int32_t CodecLowpass(CodecFamily family, std::int32_t declaredRate) {
-  const std::span<const Lowpass> table = TableOf(family);
+  std::span<const Lowpass> table = TableOf(family);
   if (table.empty() || declaredRate <= 0) return -1;
+  // Vorbis at a managed rate moves its quality from stretch to stretch, and with it its lowpass:
+  // the next lower rate's is still its own (as for LAME's VBR, a band lower).
+  if (family == CodecFamily::kVorbis) {
+    const auto above = std::find_if(table.begin(), table.end(), [&](const Lowpass& entry) {
+      return entry.rate >= declaredRate;
+    });
+    if (above == table.begin()) return table.front().hertz;
+    return std::prev(above)->hertz;
+  }
   if (declaredRate <= table.front().rate) return table.front().hertz;
   // Between two measured rates, the lowpass lies on the line between theirs.
   for (std::size_t i = 1; i < table.size(); ++i) {

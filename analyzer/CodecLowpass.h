@@ -12,7 +12,8 @@ enum class CodecFamily { kMpeg, kLossless, kAac, kVorbis, kOpus, kOther };
 CodecFamily CodecFamilyOf(std::string_view codec);
 
 // The lowpass (Hz) that the usual encoder of an AAC, Vorbis or Opus file leaves at its declared
-// rate (kbit/s, stereo); -1 for the other families or an unknown rate.
+// rate (kbit/s, stereo); for Vorbis that of the next lower rate measured; -1 for the other
+// families or an unknown rate.
 std::int32_t CodecLowpass(CodecFamily family, std::int32_t declaredRate);
 
 // The rate (kbit/s) at which the family's encoder leaves a lowpass within 400 Hz of `wall`; -1

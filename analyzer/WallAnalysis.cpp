@@ -45,9 +45,10 @@ constexpr double kLowestWall = 2000.0;
 constexpr double kVariableStepLow = 15600.0;
 constexpr double kVariableStepHigh = 16500.0;
 // Opus codes whole bands, and at lower rates leaves out its top ones: the edges of its last
-// bands (9.6, 12, 15.6 and 20 kHz) are its own, and are passed over under noise filling.
+// bands (9.6, 12, 15.6 and 20 kHz) are its own, and are passed over under noise filling. The
+// edge found lies up to 400 Hz above a band's (the sides' gap and width).
 constexpr double kOpusBandEdges[] = {9600.0, 12000.0, 15600.0, 20000.0};
-constexpr double kNearBandEdge = 300.0;
+constexpr double kNearBandEdge = 500.0;
 // One stretch of time shows the wall when its own drop there is at least this; it can show it
 // when the music just below the wall is within this of its usual level there.
 constexpr double kStretchDrop = 12.0;

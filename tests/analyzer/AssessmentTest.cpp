@@ -207,7 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         CodecCase{"HeAacRebuildsItsTop", CodecFamily::kAac, "HE-AAC", 48, 44100, Music(11000, 1.0),
                   AssessmentKind::kUnreliable, -1, "spectral band replication"},
         CodecCase{"VorbisFromMp3", CodecFamily::kVorbis, "", 192, 44100, Music(16700, 0.9),
-                  AssessmentKind::kLossySourced, 128, "well below the expected 20.9 kHz"},
+                  AssessmentKind::kLossySourced, 128, "well below the expected 20.4 kHz"},
+        // Vorbis's steps below its lowpass come and go; a source's shows nearly throughout.
+        CodecCase{"VorbisStepInMostStretches", CodecFamily::kVorbis, "", 192, 44100,
+                  Music(17300, 0.8), AssessmentKind::kConsistent, -1, "in only 80 %"},
+        CodecCase{"VorbisAtTheNextLowerRatesLowpass", CodecFamily::kVorbis, "", 128, 44100,
+                  Music(17500, 1.0), AssessmentKind::kConsistent, -1, "where this file's encoder"},
         CodecCase{"VorbisNoteNowAndThen", CodecFamily::kVorbis, "", 192, 44100, Music(16700, 0.2),
                   AssessmentKind::kConsistent, -1, "in only 20 %"},
         // Opus's noise filling hides a source's wall in most stretches: the long-term drop counts.

@@ -46,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                     LowpassCase{"AacBetweenRates", CodecFamily::kAac, 144, 17600},
                     LowpassCase{"AacBelowTheTable", CodecFamily::kAac, 32, 12400},
                     LowpassCase{"AacAboveTheTable", CodecFamily::kAac, 320, 21400},
-                    LowpassCase{"VorbisNominalRate", CodecFamily::kVorbis, 112, 17250},
+                    // Vorbis's managed rate: the next lower rate's lowpass.
+                    LowpassCase{"VorbisAtAMeasuredRate", CodecFamily::kVorbis, 128, 17250},
+                    LowpassCase{"VorbisBetweenRates", CodecFamily::kVorbis, 150, 18950},
+                    LowpassCase{"VorbisBelowTheTable", CodecFamily::kVorbis, 48, 15200},
+                    LowpassCase{"VorbisAboveTheTable", CodecFamily::kVorbis, 500, 21150},
                     LowpassCase{"OpusAtAnyRate", CodecFamily::kOpus, 256, 20000},
                     LowpassCase{"UnknownRate", CodecFamily::kAac, -1, -1},
                     LowpassCase{"MpegHasTheBandTable", CodecFamily::kMpeg, 128, -1},
