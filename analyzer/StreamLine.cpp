@@ -75,6 +75,9 @@ std::int32_t KilobitsIn(std::string_view piece) {
 double SecondsIn(std::string_view clock) {
   clock = Trim(clock);
   if (clock.size() != 11 || clock[2] != ':' || clock[5] != ':' || clock[8] != '.') return 0;
+  for (const std::size_t at : {0, 1, 3, 4, 6, 7, 9, 10}) {
+    if (clock[at] < '0' || clock[at] > '9') return 0;
+  }
   const std::int32_t hours = ReadInvariantInteger(clock.substr(0, 2));
   const std::int32_t minutes = ReadInvariantInteger(clock.substr(3, 2));
   const std::int32_t seconds = ReadInvariantInteger(clock.substr(6, 2));

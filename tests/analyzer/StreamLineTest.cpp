@@ -184,6 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "Input #0, ogg, from 'fd:':\n"
                         "  Stream #0:0: Audio: vorbis, 44100 Hz, stereo, fltp, 160 kb/s\n",
                         {"ogg", "vorbis", "", -1, 160, 0}},
+        // A length with anything but digits in its places is unknown (a sign would make it
+        // negative).
+        DescriptionCase{"SignInTheLength",
+                        "Input #0, wav, from 'fd:':\n  Duration: 00:00:09.-1, bitrate: 8 kb/s\n",
+                        {"wav", "", "", -1, 8, 0}},
         DescriptionCase{"Empty", "", {"", "", "", -1, -1, 0}}),
     [](const testing::TestParamInfo<DescriptionCase>& c) { return c.param.name; });
 
