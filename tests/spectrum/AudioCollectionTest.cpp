@@ -58,10 +58,12 @@ TEST(CollectAudioFiles, TakesAudioByNameOrContentAndCountsEachKind) {
   AudioFiles files = CollectAudioFiles(folder.path(), skipped);
   EXPECT_EQ(skipped, 0U);
   std::sort(files.paths.begin(), files.paths.end());
-  const std::string root = folder.path();  // it ends in a separator
-  EXPECT_EQ(files.paths,
-            (std::vector<std::string>{root + "a.mp3", root + "b.FLAC", root + "sub/c.wav",
-                                      root + "sub/d.opus", root + "sub/no-extension"}));
+  // The folder as given (it ends in a separator), joined with each path in the system's form.
+  std::vector<std::string> expected;
+  for (const char* name : {"a.mp3", "b.FLAC", "sub/c.wav", "sub/d.opus", "sub/no-extension"}) {
+    expected.push_back(folder.path() + std::filesystem::path(name).make_preferred().string());
+  }
+  EXPECT_EQ(files.paths, expected);
   EXPECT_EQ(KindsInWords(files.kinds), "2 FLAC, 1 MP3, 1 Opus, 1 WAV");
 }
 
