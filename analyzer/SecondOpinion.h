@@ -21,4 +21,9 @@ struct SecondOpinion {
   Assessment assessment;
 };
 
+// The channels: the first frame's header's in MPEG audio, else the stream line's; -1 unknown.
+inline std::int32_t Channels(const SecondOpinion& opinion) {
+  return opinion.header.frame ? opinion.header.channels : opinion.stream.channels;
+}
+
 }  // namespace kelvane

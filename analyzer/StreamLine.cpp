@@ -185,6 +185,10 @@ StreamDescription ReadStreamDescription(std::string_view errorOutput) {
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     if (const std::int32_t rate = KilobitsIn(pieces[i]); rate > 0) description.bitRate = rate;
   }
+  if (pieces.size() > 2) {
+    const std::string_view layout = Trim(pieces[2]);
+    description.channels = layout == "mono" ? 1 : layout == "stereo" ? 2 : -1;
+  }
   if (CodecFamilyOf(description.codec) == CodecFamily::kLossless && pieces.size() > 3) {
     description.bitDepth = BitDepthIn(pieces[3]);
   }

@@ -22,7 +22,7 @@ void ReadStreamParameters(std::string_view errorOutput, std::int32_t& sampleRate
 // What FFmpeg says of its input beside the rates: the container ("flac", "wav", "mov,mp4,m4a,...",
 // "ogg"), the codec of the first audio stream ("mp3", "aac", "flac", "pcm_s24le", ...), its profile
 // ("LC", "HE-AAC"; empty when none), the bits of each sample a lossless codec keeps, the declared
-// rate (kbit/s) of the stream or else of the whole input, and the length.
+// rate (kbit/s) of the stream or else of the whole input, the length and the channels.
 struct StreamDescription {
   std::string format;
   std::string codec;
@@ -30,6 +30,7 @@ struct StreamDescription {
   std::int32_t bitDepth = -1;  // -1 when not given or not meaningful (a lossy codec's)
   std::int32_t bitRate = -1;   // -1 when neither line gives it
   double seconds = 0;          // 0 when not given
+  std::int32_t channels = -1;  // 1 for "mono", 2 for "stereo"; -1 for any other layout
 };
 
 // Reads the description from FFmpeg's error output ("Input #0, flac, from 'fd:':", then

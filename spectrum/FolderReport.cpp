@@ -87,7 +87,7 @@ MatchState CheckAndDraw(const platform::HeldFolder& reportFolder, std::size_t it
   row.realRate = realRate;
   row.matched = matched;
   row.sampleRate = opinion.sampleRate;
-  if (opinion.header.frame) row.channels = opinion.header.channels;
+  row.channels = Channels(opinion);
   row.codec = opinion.stream.codec;
   row.bitDepth = opinion.stream.bitDepth;
   row.mode = opinion.header.mode;

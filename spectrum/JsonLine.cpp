@@ -80,7 +80,7 @@ std::string JsonLine(const CheckedFile& file) {
   line += "," + Field("bit_depth", Known(opinion.stream.bitDepth));
   line += "," + Field("declared_kbps", file.bitRate > 0 ? Number(file.bitRate) : "null");
   line += "," + Field("sample_rate", opinion.sampleRate > 0 ? Number(opinion.sampleRate) : "null");
-  line += "," + Field("channels", header.frame ? Number(header.channels) : "null");
+  line += "," + Field("channels", Known(Channels(opinion)));
   line += "," + Field("layer", header.frame ? Number(header.layer) : "null");
   line += "," + Field("mode", mode.empty() ? "null" : JsonString(mode));
   line += "," + Field("encoder", header.encoder.empty() ? "null" : JsonString(header.encoder));

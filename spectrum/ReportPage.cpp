@@ -350,8 +350,11 @@ std::string VerdictReason(const PageRow& row) {
   if (row.matched == MatchState::kAbsent) {
     return CheckFailureReason(CheckFailureCode(row.frequency, row.realRate));
   }
-  return "cut-off " + Kilohertz(row.frequency) + " fits " + std::to_string(row.realRate) +
-         " kbit/s, declared " + std::to_string(row.bitRate);
+  const std::string cutoff = "cut-off " + Kilohertz(row.frequency);
+  // The band table is MP3's: other audio's verdict is its assessment's.
+  if (CodecFamilyOf(row.codec) != CodecFamily::kMpeg) return cutoff + "; judged by its assessment";
+  return cutoff + " fits " + std::to_string(row.realRate) + " kbit/s, declared " +
+         std::to_string(row.bitRate);
 }
 
 std::string CommandLineText(const std::vector<std::string>& commandLine) {

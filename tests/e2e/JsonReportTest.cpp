@@ -219,6 +219,7 @@ TEST_P(JsonFormatTest, GivesTheFormatCodecBitDepthAndAssessment) {
   EXPECT_EQ(Field(lines[0], "codec"), c.codec);
   EXPECT_EQ(Field(lines[0], "bit_depth"), c.bitDepth);
   EXPECT_EQ(Field(lines[0], "declared_kbps"), "null");  // lossless: no rate to judge
+  EXPECT_EQ(Field(lines[0], "channels"), "2");
   EXPECT_EQ(Field(lines[0], "assessment"), c.assessment) << Field(lines[0], "reason");
   // A lossy source is a fake for the run's count; a genuine file is not.
   EXPECT_EQ(Field(lines[0], "verdict"), c.assessment == "lossy-sourced" ? "false" : "true");
@@ -297,6 +298,8 @@ TEST(JsonReport, AMixedFolderGivesOneRowPerAudioFile) {
   EXPECT_NE(page.find("<td class=\"number bit-depth\" data-sort=\"24\">24</td>"),
             std::string::npos);
   EXPECT_NE(page.find("Taken: 1 AIFF, 3 FLAC, 2 MP3, 1 WAV"), std::string::npos);
+  // The band table is MP3's: a lossless file's verdict says whose it is.
+  EXPECT_NE(page.find("cut-off 16.76 kHz; judged by its assessment"), std::string::npos);
 }
 
 }  // namespace kelvane

@@ -47,7 +47,8 @@ TEST(JsonLine, WritesEveryFieldOfACheckedFile) {
                     .profile = "",
                     .bitDepth = -1,
                     .bitRate = 320,
-                    .seconds = 20};
+                    .seconds = 20,
+                    .channels = 1};  // the frame header's count comes first
   opinion.assessment = {AssessmentKind::kLossySourced, 20500, 128, "a wall at 16.6 kHz"};
   const std::string path = "music/a \"b\".mp3";
   EXPECT_EQ(JsonLine({path, 320, 16610, 128, MatchState::kNotMatched, opinion}),
