@@ -42,7 +42,9 @@ std::span<const Lowpass> TableOf(CodecFamily family) {
 }  // namespace
 
 CodecFamily CodecFamilyOf(std::string_view codec) {
-  if (codec == "mp1" || codec == "mp2" || codec == "mp3") return CodecFamily::kMpeg;
+  // Without a stream line the file is taken for MPEG audio, as kelvane takes every file.
+  if (codec.empty() || codec == "mp1" || codec == "mp2" || codec == "mp3")
+    return CodecFamily::kMpeg;
   if (codec == "flac" || codec == "alac" || codec == "wavpack" || codec.starts_with("pcm_")) {
     return CodecFamily::kLossless;
   }

@@ -8,7 +8,8 @@ namespace kelvane {
 // The kinds of audio the second opinion tells apart: each leaves its own top end.
 enum class CodecFamily { kMpeg, kLossless, kAac, kVorbis, kOpus, kOther };
 
-// The family of a codec as FFmpeg names it ("mp3", "flac", "pcm_s16le", "aac", ...).
+// The family of a codec as FFmpeg names it ("mp3", "flac", "pcm_s16le", "aac", ...); MPEG for
+// none named.
 CodecFamily CodecFamilyOf(std::string_view codec);
 
 // The lowpass (Hz) that the usual encoder of an AAC, Vorbis or Opus file leaves at its declared

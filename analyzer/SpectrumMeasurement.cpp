@@ -189,8 +189,7 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
   const StreamDescription read = ReadStreamDescription(text);
   // kelvane judges MPEG audio alone, as when its tool read nothing else: other audio it was given
   // under an MP3's name is an input the check cannot read.
-  if (description == nullptr && !read.codec.empty() &&
-      CodecFamilyOf(read.codec) != CodecFamily::kMpeg) {
+  if (description == nullptr && CodecFamilyOf(read.codec) != CodecFamily::kMpeg) {
     return error::kInputFileError;
   }
   ReadStreamParameters(text, sampleRate, bitRate);

@@ -19,7 +19,7 @@ TEST(CodecFamilyOf, TellsTheFamiliesByFfmpegsNames) {
                                                        {"aac", CodecFamily::kAac},
                                                        {"vorbis", CodecFamily::kVorbis},
                                                        {"opus", CodecFamily::kOpus},
-                                                       {"", CodecFamily::kOther},
+                                                       {"", CodecFamily::kMpeg},
                                                        {"ac3", CodecFamily::kOther},
                                                        {"mp3float", CodecFamily::kOther},
                                                        {"pcm", CodecFamily::kOther}};
