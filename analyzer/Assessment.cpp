@@ -24,6 +24,12 @@ constexpr double kNyquistShare = 0.95;
 constexpr std::int32_t kHiddenSources = 19500;
 constexpr std::string_view kHiddenNote =
     "; a source that kept 20 kHz (Opus, MP3 at 320 kbit/s) would look the same";
+// The share of the music in which a wall below Vorbis's lowpass must show to be a source's.
+constexpr double kVorbisRecurringShare = 0.9;
+// A lossless file made from a 44.1 or 48 kHz recording keeps that rate's own top end: a wall in
+// the last tenth below its half (the resampler's lowpass) names the rate it was made from.
+constexpr std::int32_t kSourceRates[] = {44100, 48000, 88200, 96000};
+constexpr double kResamplerShare = 0.9;
 // Layer II sends 32 subbands and leaves those above a limit that the rate per channel sets.
 constexpr std::int32_t kSubbands = 32;
 
@@ -54,6 +60,42 @@ std::int32_t BandTableLowpass(std::int32_t rate) {
 
 Assessment Unreliable(std::string reason) {
   return {AssessmentKind::kUnreliable, -1, -1, std::move(reason)};
+}
+
+std::string_view FamilyName(CodecFamily family) {
+  switch (family) {
+    case CodecFamily::kAac:
+      return "AAC";
+    case CodecFamily::kVorbis:
+      return "Vorbis";
+    case CodecFamily::kOpus:
+      return "Opus";
+    default:
+      return "MP3";
+  }
+}
+
+// The lower sample rate whose top end sits at the wall of a file at `sampleRate`: its source's,
+// before the file was upsampled; -1 when none does.
+std::int32_t UpsampledFrom(std::int32_t wall, std::int32_t sampleRate) {
+  for (const std::int32_t rate : kSourceRates) {
+    if (rate < sampleRate && wall >= rate / 2 * kResamplerShare && wall <= rate / 2) return rate;
+  }
+  return -1;
+}
+
+// Which lossy sources leave a wall where a lossless file has one.
+std::string LossySources(std::int32_t wall, std::int32_t& fitsRate) {
+  fitsRate = EstimateBitrateFromFrequency(wall);
+  std::string fits;
+  if (fitsRate > 0) fits = "MP3 at " + std::to_string(fitsRate) + " kbit/s";
+  for (const CodecFamily family : {CodecFamily::kAac, CodecFamily::kVorbis}) {
+    if (const std::int32_t rate = RateForLowpass(family, wall); rate > 0) {
+      fits += (fits.empty() ? "" : ", ") + std::string(FamilyName(family)) + " at " +
+              std::to_string(rate) + " kbit/s";
+    }
+  }
+  return fits.empty() ? std::string() : ": it fits a lossy source (" + fits + ")";
 }
 
 }  // namespace
@@ -94,9 +136,29 @@ std::int32_t ExpectedLowpass(const EncoderHeader& header, std::int32_t declaredR
   return expected < 0 ? -1 : std::min(expected, nyquist);
 }
 
+std::int32_t ExpectedCodecLowpass(CodecFamily family, std::int32_t declaredRate,
+                                  std::int32_t sampleRate) {
+  if (sampleRate <= 0) return -1;
+  const auto nyquist = static_cast<std::int32_t>(sampleRate / 2 * kNyquistShare);
+  if (family == CodecFamily::kLossless) return nyquist;
+  // Opus's lowpass does not depend on its rate, which it need not declare.
+  const std::int32_t lowpass =
+      CodecLowpass(family, family == CodecFamily::kOpus ? std::max(declaredRate, 1) : declaredRate);
+  return lowpass < 0 ? -1 : std::min(lowpass, nyquist);
+}
+
 Assessment Assess(const AssessmentInput& input) {
-  if (!input.measured || !input.header.frame || !input.wall.read) {
-    return Unreliable("no MPEG audio that the check could decode");
+  const bool mpeg = input.family == CodecFamily::kMpeg;
+  if (!input.measured || (mpeg && !input.header.frame) || !input.wall.read) {
+    return Unreliable(mpeg ? "no MPEG audio that the check could decode"
+                           : "no audio that the check could decode");
+  }
+  if (input.family == CodecFamily::kOther) return Unreliable("a codec the check has no lowpass of");
+  // Spectral band replication rebuilds the top octave from the band below: its edge is neither
+  // the encoder's lowpass nor a source's.
+  if (input.family == CodecFamily::kAac && input.profile.starts_with("HE-AAC")) {
+    return Unreliable(
+        "HE-AAC rebuilds its top end by spectral band replication: no lowpass to see");
   }
   if (input.seconds > 0 && input.seconds < kShortest) {
     return Unreliable("too short to judge: " + WithTenths(input.seconds) + " s of audio");
@@ -105,7 +167,9 @@ Assessment Assess(const AssessmentInput& input) {
     return Unreliable("silent, or nearly: no music to judge");
   }
   Assessment assessment;
-  assessment.expected = ExpectedLowpass(input.header, input.declaredRate, input.sampleRate);
+  assessment.expected =
+      mpeg ? ExpectedLowpass(input.header, input.declaredRate, input.sampleRate)
+           : ExpectedCodecLowpass(input.family, input.declaredRate, input.sampleRate);
   if (assessment.expected < 0)
     return Unreliable("no rate or encoder setting to expect a lowpass from");
   const std::string expected = Kilohertz(assessment.expected);
@@ -124,6 +188,13 @@ Assessment Assess(const AssessmentInput& input) {
     return assessment;
   }
   const std::string where = Kilohertz(wall);
+  const bool lossless = input.family == CodecFamily::kLossless;
+  if (const std::int32_t source = UpsampledFrom(wall, input.sampleRate); lossless && source > 0) {
+    assessment.kind = AssessmentKind::kConsistent;
+    assessment.reason = "a wall at " + where + ": the top end of a " + Kilohertz(source) +
+                        " recording, upsampled to " + Kilohertz(input.sampleRate);
+    return assessment;
+  }
   if (wall >= assessment.expected - gap) {
     assessment.kind = AssessmentKind::kConsistent;
     assessment.reason =
@@ -131,7 +202,14 @@ Assessment Assess(const AssessmentInput& input) {
     if (assessment.expected >= kHiddenSources) assessment.reason += kHiddenNote;
     return assessment;
   }
-  if (input.wall.share < kRecurringShare) {
+  // Opus fills the bands it spends no bits on with noise, so a source's wall shows in few
+  // stretches of time: its long-term drop is what remains. Vorbis's VBR leaves out high bands
+  // in the stretches where it finds them masked, at steps below its lowpass that come and go; a
+  // source's lowpass shows in nearly every one.
+  const double recurring = input.family == CodecFamily::kOpus     ? 0.0
+                           : input.family == CodecFamily::kVorbis ? kVorbisRecurringShare
+                                                                  : kRecurringShare;
+  if (input.wall.share < recurring) {
     assessment.kind = AssessmentKind::kConsistent;
     assessment.reason = "a drop at " + where + " in only " + Percent(input.wall.share) +
                         " of the music: its own top end, not an encoder's";
@@ -142,7 +220,9 @@ Assessment Assess(const AssessmentInput& input) {
   assessment.reason = "a wall at " + where + ", " + std::to_string(std::lround(input.wall.depth)) +
                       " dB deep through " + Percent(input.wall.share) +
                       " of the music, well below the expected " + expected;
-  if (assessment.fitsRate > 0) {
+  if (!mpeg) {
+    assessment.reason += LossySources(wall, assessment.fitsRate);
+  } else if (assessment.fitsRate > 0) {
     assessment.reason += ": it fits a " + std::to_string(assessment.fitsRate) + " kbit/s source";
   }
   return assessment;

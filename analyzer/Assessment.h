@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "analyzer/CodecLowpass.h"
+
 namespace kelvane {
 
 struct EncoderHeader;
@@ -32,9 +34,16 @@ struct AssessmentInput {
   std::int32_t sampleRate;    // Hz, as the tool read it; not positive when unknown
   double seconds;             // the audio's length; 0 when unknown
   bool measured;              // whether the tool's run completed
+  CodecFamily family = CodecFamily::kMpeg;
+  std::string_view profile = {};  // AAC's, such as "LC" or "HE-AAC"
 };
 
 std::string_view AssessmentName(AssessmentKind kind);
+
+// The lowpass (Hz) a file of the family would show at its rate: for lossless audio the sample
+// rate's top, for AAC, Vorbis and Opus their encoders' own (CodecLowpass); -1 when unknown.
+std::int32_t ExpectedCodecLowpass(CodecFamily family, std::int32_t declaredRate,
+                                  std::int32_t sampleRate);
 
 // The lowpass (Hz) the file's own encoder would leave: the one its header records, else the
 // band table's for the declared rate, aware of the sample rate, the channels, the layer and VBR.

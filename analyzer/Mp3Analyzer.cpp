@@ -101,13 +101,25 @@ MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitR
   std::int32_t sampleRate = -1;
   frequency =
       MeasureCutoffFrequency(State().measurement, path, sampleRate, bitRate, pictures, &opinion);
+  const CodecFamily family = CodecFamilyOf(opinion.stream.codec);
+  // The MPEG stream line's rate, as kelvane reads it; other codecs' from their own lines.
+  if (family != CodecFamily::kMpeg && frequency >= 0) {
+    bitRate = family == CodecFamily::kLossless ? -1 : opinion.stream.bitRate;
+  }
   opinion.assessment = Assess({.header = opinion.header,
                                .wall = opinion.wall,
                                .declaredRate = bitRate,
                                .sampleRate = sampleRate,
                                .seconds = opinion.seconds,
-                               .measured = frequency >= 0});
-  return Judge(frequency, bitRate, realRate);
+                               .measured = frequency >= 0,
+                               .family = family,
+                               .profile = opinion.stream.profile});
+  const MatchState matched = Judge(frequency, bitRate, realRate);
+  // The band table is MP3's: other audio gets the verdict of its second opinion, so that a
+  // genuine FLAC file is no fake for the run's count.
+  if (family == CodecFamily::kMpeg || frequency < 0) return matched;
+  return opinion.assessment.kind == AssessmentKind::kLossySourced ? MatchState::kNotMatched
+                                                                  : MatchState::kMatched;
 }
 
 std::int32_t Mp3Analyzer::EstimateBitrate(std::int32_t frequency) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "analyzer/CodecLowpass.h"
 #include "analyzer/ErrorCodes.h"
 #include "analyzer/FilterGraphs.h"
 #include "analyzer/ReadablePicture.h"
@@ -147,24 +148,29 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
 
 // The wall in the audio that the measurement's run rendered for it.
 WallMeasurement ReadWall(const platform::HeldFolder& workFolder, std::int32_t sampleRate,
-                         const EncoderHeader& header) {
+                         const SecondOpinion& opinion) {
   const std::string bitmap = ReadToolPicture(workFolder, kWallSpectrumName);
   if (bitmap.empty()) return {};
+  const EncodingMode mode = opinion.header.mode;
+  const CodecFamily family = CodecFamilyOf(opinion.stream.codec);
+  // Other formats' fakes are encoded from decoded integer samples, whose noise floor they keep.
   return MeasureWall(
       platform::AsBytes(bitmap), sampleRate,
-      header.mode == EncodingMode::kVariable || header.mode == EncodingMode::kAverage);
+      {.variableRate = mode == EncodingMode::kVariable || mode == EncodingMode::kAverage,
+       .integerSamples = family != CodecFamily::kMpeg,
+       .noiseFilled = family == CodecFamily::kOpus});
 }
 
 std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,
                            const std::string& path, const platform::HeldFolder& workFolder,
-                           bool readable, bool wall, std::int32_t& sampleRate,
+                           bool readable, StreamDescription* description, std::int32_t& sampleRate,
                            std::int32_t& bitRate) {
   // The tool and the picture reader both name the picture through the held work folder, so
   // nothing put in the folder's place is written or read.
   const std::string picture = workFolder.PathThroughHandle(std::string(kPictureName));
   std::vector<std::string> arguments{"-y"};
   for (std::string& argument : InputArguments(path)) arguments.push_back(std::move(argument));
-  for (std::string& argument : OutputArguments(workFolder, readable, wall)) {
+  for (std::string& argument : OutputArguments(workFolder, readable, description != nullptr)) {
     arguments.push_back(std::move(argument));
   }
   platform::Child tool(setup.toolPath, arguments, platform::Capture::kError,
@@ -180,7 +186,14 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
   // of part of the audio: its exit status, once it has closed its output, is examined too.
   if (!status && ExitsWithFailure(tool)) return error::kInputFileError;
   text += rest.value_or("");
+  const StreamDescription read = ReadStreamDescription(text);
+  // kelvane judges MPEG audio alone, as when its tool read nothing else: other audio it was given
+  // under an MP3's name is an input the check cannot read.
+  if (description == nullptr && CodecFamilyOf(read.codec) != CodecFamily::kMpeg) {
+    return error::kInputFileError;
+  }
   ReadStreamParameters(text, sampleRate, bitRate);
+  if (description != nullptr) *description = read;
 
   const std::int32_t row = AnalyzeSpectrumFile(picture, kDarkThreshold, kDarkRatio, kPictureSize);
   if (row < 0) return row;
@@ -252,16 +265,19 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
   const WorkFolder workFolder(setup.temporary, name, std::move(*created));
 
   try {
-    if (opinion != nullptr) {
-      opinion->header = ReadEncoderHeader(input);
-      opinion->seconds = DurationSeconds(opinion->header, input.size());
-    }
     const std::int32_t frequency =
         RenderAndRead(setup, input, path, workFolder.folder(), pictures != nullptr,
-                      opinion != nullptr, sampleRate, bitRate);
+                      opinion != nullptr ? &opinion->stream : nullptr, sampleRate, bitRate);
+    // Only MPEG audio has frame headers: in other audio, bytes that look like one are not.
+    if (opinion != nullptr && CodecFamilyOf(opinion->stream.codec) == CodecFamily::kMpeg) {
+      opinion->header = ReadEncoderHeader(input);
+      opinion->seconds = DurationSeconds(opinion->header, input.size());
+    } else if (opinion != nullptr) {
+      opinion->seconds = opinion->stream.seconds;
+    }
     if (opinion != nullptr && frequency >= 0) {
       opinion->sampleRate = sampleRate;
-      opinion->wall = ReadWall(workFolder.folder(), sampleRate, opinion->header);
+      opinion->wall = ReadWall(workFolder.folder(), sampleRate, *opinion);
     }
     if (pictures != nullptr) {
       FinishReadablePictures(setup, workFolder.folder(), frequency, sampleRate, *pictures);

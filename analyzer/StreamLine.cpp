@@ -1,5 +1,7 @@
 #include "analyzer/StreamLine.h"
 
+#include "analyzer/CodecLowpass.h"
+
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +12,9 @@ namespace {
 
 constexpr std::string_view kStreamLinePrefix = "  Stream #0";
 constexpr std::string_view kInputLinePrefix = "Input #0";
+constexpr std::string_view kDurationLinePrefix = "  Duration: ";
+constexpr std::string_view kAudioMark = ": Audio: ";
+constexpr std::string_view kFromMark = ", from '";
 constexpr std::size_t kSampleRateWidth = 6;  // a blank and five digits
 constexpr std::size_t kBitRateWidth = 4;     // a blank and three digits
 
@@ -58,6 +63,43 @@ std::vector<std::string_view> SplitAtCommas(std::string_view line) {
   }
 }
 
+// The integer before " kb/s" at the end of a piece such as " 128 kb/s (default)"; -1 without one.
+std::int32_t KilobitsIn(std::string_view piece) {
+  const std::size_t unit = piece.find(" kb/s");
+  if (unit == std::string_view::npos) return -1;
+  const std::int32_t rate = ReadInvariantInteger(piece.substr(0, unit));
+  return rate > 0 ? rate : -1;
+}
+
+// "HH:MM:SS.hh" in seconds; 0 for anything else (FFmpeg prints "N/A" for an unknown length).
+double SecondsIn(std::string_view clock) {
+  clock = Trim(clock);
+  if (clock.size() != 11 || clock[2] != ':' || clock[5] != ':' || clock[8] != '.') return 0;
+  for (const std::size_t at : {0, 1, 3, 4, 6, 7, 9, 10}) {
+    if (clock[at] < '0' || clock[at] > '9') return 0;
+  }
+  const std::int32_t hours = ReadInvariantInteger(clock.substr(0, 2));
+  const std::int32_t minutes = ReadInvariantInteger(clock.substr(3, 2));
+  const std::int32_t seconds = ReadInvariantInteger(clock.substr(6, 2));
+  const std::int32_t hundredths = ReadInvariantInteger(clock.substr(9, 2));
+  return hours * 3600.0 + minutes * 60.0 + seconds + hundredths / 100.0;
+}
+
+// The bits a lossless sample format keeps: "s32 (24 bit)" says it, "s16" and "s16p" by name.
+std::int32_t BitDepthIn(std::string_view piece) {
+  piece = Trim(piece);
+  if (const std::size_t open = piece.find(" ("); open != std::string_view::npos) {
+    const std::string_view inner = piece.substr(open + 2);
+    if (inner.ends_with(" bit)")) return ReadInvariantInteger(inner.substr(0, inner.size() - 5));
+  }
+  if (piece.ends_with('p')) piece.remove_suffix(1);
+  if (piece == "u8") return 8;
+  if (piece == "s16") return 16;
+  if (piece == "s32" || piece == "flt") return 32;
+  if (piece == "s64" || piece == "dbl") return 64;
+  return -1;
+}
+
 }  // namespace
 
 std::int32_t ReadInvariantInteger(std::string_view text) {
@@ -96,6 +138,61 @@ void ReadStreamParameters(std::string_view errorOutput, std::int32_t& sampleRate
       bitRate = ReadInvariantInteger(piece.substr(0, kBitRateWidth));
     }
   }
+}
+
+StreamDescription ReadStreamDescription(std::string_view errorOutput) {
+  StreamDescription description;
+  std::string_view text = errorOutput;
+  if (const std::optional<FoundLine> input = FindLine(text, kInputLinePrefix)) {
+    text = input->rest;
+    std::string_view line = input->line.substr(kInputLinePrefix.size());
+    const std::size_t from = line.rfind(kFromMark);
+    if (line.starts_with(", ") && from != std::string_view::npos) {
+      description.format = std::string(line.substr(2, from - 2));
+    }
+  }
+  if (const std::optional<FoundLine> duration = FindLine(text, kDurationLinePrefix)) {
+    const std::vector<std::string_view> pieces =
+        SplitAtCommas(duration->line.substr(kDurationLinePrefix.size()));
+    description.seconds = SecondsIn(pieces[0]);
+    for (const std::string_view piece : pieces) {
+      constexpr std::string_view kBitrate = "bitrate: ";
+      if (const std::string_view trimmed = Trim(piece); trimmed.starts_with(kBitrate)) {
+        description.bitRate = KilobitsIn(trimmed.substr(kBitrate.size()));
+      }
+    }
+  }
+  // The first audio stream: a cover picture may come first.
+  std::string_view audio;
+  for (std::optional<FoundLine> stream = FindLine(text, kStreamLinePrefix); stream;
+       stream = FindLine(stream->rest, kStreamLinePrefix)) {
+    if (const std::size_t mark = stream->line.find(kAudioMark); mark != std::string_view::npos) {
+      audio = stream->line.substr(mark + kAudioMark.size());
+      break;
+    }
+  }
+  if (audio.empty()) return description;
+  const std::vector<std::string_view> pieces = SplitAtCommas(audio);
+  const std::string_view name = pieces[0];
+  const std::size_t end = name.find(' ');
+  description.codec = std::string(name.substr(0, end));
+  // "aac (LC) (mp4a / 0x6134706D)": the profile in the first brackets; "mp3 (mp3float)" names
+  // the decoder there instead.
+  if (end != std::string_view::npos && name.substr(end).starts_with(" (")) {
+    const std::string_view inner = name.substr(end + 2, name.find(')', end) - end - 2);
+    if (description.codec == "aac") description.profile = std::string(inner);
+  }
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    if (const std::int32_t rate = KilobitsIn(pieces[i]); rate > 0) description.bitRate = rate;
+  }
+  if (pieces.size() > 2) {
+    const std::string_view layout = Trim(pieces[2]);
+    description.channels = layout == "mono" ? 1 : layout == "stereo" ? 2 : -1;
+  }
+  if (CodecFamilyOf(description.codec) == CodecFamily::kLossless && pieces.size() > 3) {
+    description.bitDepth = BitDepthIn(pieces[3]);
+  }
+  return description;
 }
 
 }  // namespace kelvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kelvane {
@@ -17,5 +18,25 @@ std::int32_t ReadInvariantInteger(std::string_view text);
 // for a piece ending in "Hz" that is too short to hold a rate.
 void ReadStreamParameters(std::string_view errorOutput, std::int32_t& sampleRate,
                           std::int32_t& bitRate);
+
+// What FFmpeg says of its input beside the rates: the container ("flac", "wav", "mov,mp4,m4a,...",
+// "ogg"), the codec of the first audio stream ("mp3", "aac", "flac", "pcm_s24le", ...), its profile
+// ("LC", "HE-AAC"; empty when none), the bits of each sample a lossless codec keeps, the declared
+// rate (kbit/s) of the stream or else of the whole input, the length and the channels.
+struct StreamDescription {
+  std::string format;
+  std::string codec;
+  std::string profile;
+  std::int32_t bitDepth = -1;  // -1 when not given or not meaningful (a lossy codec's)
+  std::int32_t bitRate = -1;   // -1 when neither line gives it
+  double seconds = 0;          // 0 when not given
+  std::int32_t channels = -1;  // 1 for "mono", 2 for "stereo"; -1 for any other layout
+};
+
+// Reads the description from FFmpeg's error output ("Input #0, flac, from 'fd:':", then
+// "  Duration: 00:00:19.64, start: 0.000000, bitrate: 452 kb/s" and
+// "  Stream #0:0: Audio: flac, 44100 Hz, stereo, s32 (24 bit)"), by the same rules as
+// ReadStreamParameters; what a line does not give stays unknown.
+StreamDescription ReadStreamDescription(std::string_view errorOutput);
 
 }  // namespace kelvane

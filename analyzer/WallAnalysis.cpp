@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -31,11 +33,22 @@ constexpr double kEdgeDrop = 12.0;
 constexpr double kWallDepth = 20.0;
 constexpr double kStaysDown = 12.0;
 constexpr double kBelowMusic = 50.0;
+// In integer samples the audio above a lowpass lies on the samples' noise floor (16 bits: near
+// -107 dB in this picture), often less than 20 dB below quiet high notes: an edge onto the floor
+// (the level above it within 3 dB of the lowest above it) counts from 12 dB deep, as does one
+// under Opus's noise.
+constexpr double kShallowWallDepth = 12.0;
+constexpr double kOnTheFloor = 3.0;
 // Where a lowpass can be told from the music's own lack of high notes.
 constexpr double kLowestWall = 2000.0;
 // LAME's step in VBR and ABR modes.
 constexpr double kVariableStepLow = 15600.0;
 constexpr double kVariableStepHigh = 16500.0;
+// Opus codes whole bands, and at lower rates leaves out its top ones: the edges of its last
+// bands (9.6, 12, 15.6 and 20 kHz) are its own, and are passed over under noise filling. The
+// edge found lies up to 400 Hz above a band's (the sides' gap and width).
+constexpr double kOpusBandEdges[] = {9600.0, 12000.0, 15600.0, 20000.0};
+constexpr double kNearBandEdge = 500.0;
 // One stretch of time shows the wall when its own drop there is at least this; it can show it
 // when the music just below the wall is within this of its usual level there.
 constexpr double kStretchDrop = 12.0;
@@ -218,7 +231,7 @@ std::string WallSpectrumFilter() {
 }
 
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
-                            bool variableRate) {
+                            const WallReading& reading) {
   WallMeasurement measurement;
   const std::optional<Levels> levels = ReadLevels(bitmap);
   if (!levels || sampleRate <= 0) return measurement;
@@ -248,15 +261,18 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
 
   // The highest frequency the music reaches, and the highest level from each row up.
   std::vector<double> highestAbove(levels->height + 1, kFloor);
+  std::vector<double> lowestAbove(levels->height + 1, 0.0);
   for (std::size_t row = levels->height; row-- > 0;) {
     highestAbove[row] = std::max(highestAbove[row + 1], spectrum[row]);
+    lowestAbove[row] = std::min(lowestAbove[row + 1], spectrum[row]);
     if (measurement.top < 0 && spectrum[row] >= kFloor + kTopAboveFloor) {
       measurement.top = static_cast<std::int32_t>(grid.Hertz(row));
     }
   }
 
   // The walls, lowest first: in each run of rows that qualify, the edge of the deepest. The
-  // lowest that recurs is the file's; without one, the one that shows most.
+  // lowest that recurs (under noise filling, the lowest) is the file's; without one, the one
+  // that shows most.
   Run run;
   const auto consider = [&]() {
     const std::size_t row = Edge(spectrum, SidesOf(grid, run.deepest));
@@ -267,7 +283,7 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
       measurement.share = share;
     }
     run = {};
-    return share >= kRecurringShare;
+    return share >= kRecurringShare || reading.noiseFilled;
   };
   const Means means(spectrum);
   for (std::size_t row = grid.Row(kLowestWall); row < levels->height; ++row) {
@@ -275,12 +291,20 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     if (sides.aboveLast <= sides.aboveFirst) break;
     const double below = means.Of(sides.belowFirst, sides.belowLast);
     const double drop = below - means.Of(sides.aboveFirst, sides.aboveLast);
-    const double deep = below - means.Of(sides.aboveFirst, sides.deepLast);
+    const double above = means.Of(sides.aboveFirst, sides.deepLast);
+    const double deep = below - above;
+    const bool shallow =
+        reading.noiseFilled ||
+        (reading.integerSamples && above - lowestAbove[sides.aboveFirst] <= kOnTheFloor);
     const double hertz = grid.Hertz(row);
-    const bool step = variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh;
-    const bool qualifies = !step && drop >= kEdgeDrop && deep >= kWallDepth &&
-                           below - highestAbove[sides.aboveLast] >= kStaysDown &&
-                           below >= music - kBelowMusic;
+    const bool step =
+        (reading.variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh) ||
+        (reading.noiseFilled &&
+         std::any_of(std::begin(kOpusBandEdges), std::end(kOpusBandEdges),
+                     [hertz](double edge) { return std::abs(hertz - edge) <= kNearBandEdge; }));
+    const bool qualifies =
+        !step && drop >= kEdgeDrop && deep >= (shallow ? kShallowWallDepth : kWallDepth) &&
+        below - highestAbove[sides.aboveLast] >= kStaysDown && below >= music - kBelowMusic;
     if (qualifies) {
       run.Add(row, deep);
     } else if (run.found && consider()) {

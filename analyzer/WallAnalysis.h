@@ -35,11 +35,25 @@ struct WallMeasurement {
   double share = 0;  // the share of the music's time in which the wall shows, of that which could
 };
 
+// What the codec that made the audio does to its top end, for reading its wall.
+struct WallReading {
+  // LAME's VBR and ABR modes leave a partial step near 16 kHz (where its last scalefactor band
+  // starts): it is passed over.
+  bool variableRate = false;
+  // In integer samples (lossless audio, and what was encoded from it) a lowpass goes no deeper
+  // than the samples' own noise floor: an edge that falls onto that floor and stays there is a
+  // wall at a smaller depth.
+  bool integerSamples = false;
+  // Opus fills the bands it spends no bits on with noise at their energy: a source's wall shows
+  // in the long-term spectrum, shallower, and in few stretches of time. The lowest wall there is
+  // the file's, from the smaller depth, however few stretches show it; the edges of Opus's own
+  // last bands are passed over.
+  bool noiseFilled = false;
+};
+
 // Finds the wall in the picture that WallSpectrumFilter rendered (an 8-bit grey BMP of its size;
-// any other is refused, whatever the tool wrote) of audio at the sample rate. With `variableRate`,
-// the partial step that LAME's VBR and ABR modes leave near 16 kHz (where its last scalefactor band
-// starts) is passed over.
+// any other is refused, whatever the tool wrote) of audio at the sample rate.
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
-                            bool variableRate);
+                            const WallReading& reading = {});
 
 }  // namespace kelvane

@@ -79,7 +79,8 @@ file(GLOB patch_files ${patch_folder}/*.patch)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_files})
 
 # Only the components a check uses: the file and descriptor protocols, the MPEG audio demuxer
-# with the decoders of Layers I, II and III, the
+# with the decoders of Layers I, II and III, the demuxers, parsers and decoders of the other
+# formats kelvane-spectrum reads (FLAC, WAV, AIFF, MP4, Ogg, WavPack), the
 # spectrum picture filter with the grey conversion, and the BMP encoder with the image muxer.
 # FFmpeg's own optimisation (-O3) is kept: no other build measured faster (docs/performance.md).
 # bench/run builds its variants from the same list.

@@ -17,6 +17,7 @@
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Random.h"
+#include "spectrum/AudioCollection.h"
 #include "spectrum/EarlierReport.h"
 #include "spectrum/JsonRun.h"
 #include "spectrum/PictureFile.h"
@@ -61,7 +62,9 @@ MatchState CheckAndDraw(const platform::HeldFolder& reportFolder, std::size_t it
   row.realRate = realRate;
   row.matched = matched;
   row.sampleRate = opinion.sampleRate;
-  if (opinion.header.frame) row.channels = opinion.header.channels;
+  row.channels = Channels(opinion);
+  row.codec = opinion.stream.codec;
+  row.bitDepth = opinion.stream.bitDepth;
   row.mode = opinion.header.mode;
   row.note = pictures.failure;
   // A check that gave a verdict must have its picture; one that failed may have none.
@@ -150,9 +153,12 @@ std::int32_t RunFolderReport(const std::string& folder, const std::string& repor
   PageRun run{.date = UtcMinute(std::chrono::system_clock::now()),
               .version = KELVANE_VERSION,
               .commandLine = commandLine,
-              .nonce = platform::RandomHexDigits(16)};
+              .nonce = platform::RandomHexDigits(16),
+              .kinds = {}};
   const platform::HeldFolder report = PrepareReportFolder(reportFolder);
-  const std::vector<std::string> files = CollectMp3Files(folder, notes.skippedEntries);
+  const AudioFiles audio = CollectAudioFiles(folder, notes.skippedEntries);
+  const std::vector<std::string>& files = audio.paths;
+  run.kinds = KindsInWords(audio.kinds);
   std::vector<PageRow> rows(files.size());
   std::atomic<std::size_t> lostPictures{0};
   std::int32_t result = 0;

@@ -26,6 +26,8 @@ std::string Number(std::int32_t value) { return std::to_string(value); }
 // A value that the check could not find is null.
 std::string Known(std::int32_t value) { return value >= 0 ? Number(value) : "null"; }
 
+std::string Text(std::string_view value) { return value.empty() ? "null" : JsonString(value); }
+
 std::string Decimal(double value, int digits) {
   char text[32];
   std::snprintf(text, sizeof text, "%.*f", digits, value);
@@ -74,9 +76,12 @@ std::string JsonLine(const CheckedFile& file) {
   line += "," + Field("code", Number(CheckFailureCode(file.frequency, file.realRate)));
   line += "," + Field("cutoff_hz", measured ? Number(file.frequency) : "null");
   line += "," + Field("estimate_kbps", Known(file.realRate));
+  line += "," + Field("format", Text(opinion.stream.format));
+  line += "," + Field("codec", Text(opinion.stream.codec));
+  line += "," + Field("bit_depth", Known(opinion.stream.bitDepth));
   line += "," + Field("declared_kbps", file.bitRate > 0 ? Number(file.bitRate) : "null");
   line += "," + Field("sample_rate", opinion.sampleRate > 0 ? Number(opinion.sampleRate) : "null");
-  line += "," + Field("channels", header.frame ? Number(header.channels) : "null");
+  line += "," + Field("channels", Known(Channels(opinion)));
   line += "," + Field("layer", header.frame ? Number(header.layer) : "null");
   line += "," + Field("mode", mode.empty() ? "null" : JsonString(mode));
   line += "," + Field("encoder", header.encoder.empty() ? "null" : JsonString(header.encoder));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "analyzer/CodecLowpass.h"
 #include "analyzer/FilterGraphs.h"
 #include "analyzer/ReadablePicture.h"
 #include "frontend/ResultCode.h"
@@ -163,6 +164,19 @@ std::string ChannelsCell(std::int32_t channels) {
          std::string(name) + "</td>";
 }
 
+std::string CodecCell(const PageRow& row) {
+  const std::string codec = EscapeHtml(row.codec);
+  if (codec.empty()) return "<td class=\"codec\" data-sort=\"\">&#8211;</td>";
+  return "<td class=\"codec\" data-sort=\"" + codec + "\">" + codec + "</td>";
+}
+
+// A lossless file declares no rate to judge: the column says what it is instead.
+std::string DeclaredCell(const PageRow& row) {
+  if (CodecFamilyOf(row.codec) != CodecFamily::kLossless)
+    return NumberCell("declared", row.bitRate);
+  return "<td class=\"number declared\" data-sort=\"-1\">lossless</td>";
+}
+
 std::string ModeCell(EncodingMode mode) {
   const std::string_view name = EncodingModeName(mode);
   if (name.empty()) return "<td class=\"mode\" data-sort=\"\">&#8211;</td>";
@@ -174,12 +188,12 @@ std::string Row(const PageRow& row, const std::vector<const PageRow*>& alike) {
   const std::string verdict = VerdictText(row.matched);
   return "<tr class=\"" + verdict + "\"><td class=\"path\"><span class=\"name\">" +
          EscapeHtml(row.path, HiddenCharacters::kMarked) + "</span>" + LookAlikeMarks(row, alike) +
-         "</td>" + NumberCell("declared", row.bitRate) + ModeCell(row.mode) +
-         NumberCell("sample-rate", row.sampleRate) + ChannelsCell(row.channels) +
-         NumberCell("cutoff", row.frequency) + NumberCell("estimate", row.realRate) +
-         "<td class=\"verdict\" data-sort=\"" + verdict + "\">" + verdict +
-         "<div class=\"reason\">" + EscapeHtml(VerdictReason(row)) + "</div></td>" +
-         AssessmentCell(row) + PictureCell(row) + "</tr>\n";
+         "</td>" + CodecCell(row) + NumberCell("bit-depth", row.bitDepth) + DeclaredCell(row) +
+         ModeCell(row.mode) + NumberCell("sample-rate", row.sampleRate) +
+         ChannelsCell(row.channels) + NumberCell("cutoff", row.frequency) +
+         NumberCell("estimate", row.realRate) + "<td class=\"verdict\" data-sort=\"" + verdict +
+         "\">" + verdict + "<div class=\"reason\">" + EscapeHtml(VerdictReason(row)) +
+         "</div></td>" + AssessmentCell(row) + PictureCell(row) + "</tr>\n";
 }
 
 // Rows of one or two lines: fifteen and more on a screen. Paths wrap anywhere rather than
@@ -336,8 +350,11 @@ std::string VerdictReason(const PageRow& row) {
   if (row.matched == MatchState::kAbsent) {
     return CheckFailureReason(CheckFailureCode(row.frequency, row.realRate));
   }
-  return "cut-off " + Kilohertz(row.frequency) + " fits " + std::to_string(row.realRate) +
-         " kbit/s, declared " + std::to_string(row.bitRate);
+  const std::string cutoff = "cut-off " + Kilohertz(row.frequency);
+  // The band table is MP3's: other audio's verdict is its assessment's.
+  if (CodecFamilyOf(row.codec) != CodecFamily::kMpeg) return cutoff + "; judged by its assessment";
+  return cutoff + " fits " + std::to_string(row.realRate) + " kbit/s, declared " +
+         std::to_string(row.bitRate);
 }
 
 std::string CommandLineText(const std::vector<std::string>& commandLine) {
@@ -395,8 +412,12 @@ std::string ReportPage(std::string_view folder, const std::vector<PageRow>& rows
       EscapeHtml(folder, HiddenCharacters::kMarked) + "</span></h1>\n<p class=\"run\">Checked " +
       EscapeHtml(run.date) + " by Kelvane v" + EscapeHtml(run.version) + ": <code>" +
       EscapeHtml(CommandLineText(run.commandLine), HiddenCharacters::kMarked) + "</code></p>\n" +
-      Summary(rows, fileCount) + Legend() +
+      Summary(rows, fileCount) +
+      (run.kinds.empty() ? "" : "<p class=\"kinds\">Taken: " + EscapeHtml(run.kinds) + "</p>\n") +
+      Legend() +
       "<table>\n<thead><tr><th><button type=\"button\">File</button></th>"
+      "<th><button type=\"button\">Codec</button></th>"
+      "<th data-type=\"number\"><button type=\"button\">Bits</button></th>"
       "<th data-type=\"number\"><button type=\"button\">Declared kbit/s</button></th>"
       "<th><button type=\"button\">Mode</button></th>"
       "<th data-type=\"number\"><button type=\"button\">Sample rate Hz</button></th>"

@@ -23,6 +23,8 @@ struct PageRow {
   std::int32_t sampleRate = -1;  // Hz
   std::int32_t channels = -1;
   EncodingMode mode = EncodingMode::kUnknown;
+  std::string codec;           // as FFmpeg names it: "mp3", "flac", "aac", ...; empty when unread
+  std::int32_t bitDepth = -1;  // a lossless codec's bits per sample
   std::string assessment;
   std::string assessmentReason;
   std::string picture;
@@ -36,6 +38,7 @@ struct PageRun {
   std::string version;                   // Kelvane's
   std::vector<std::string> commandLine;  // the program's name and its arguments
   std::string nonce;                     // letters and digits, new for each page
+  std::string kinds;                     // the files taken of each kind, such as "2 FLAC, 1 MP3"
 };
 
 // The report page of a folder's check: one self-contained HTML page (its style and a few lines

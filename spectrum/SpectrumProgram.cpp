@@ -3,9 +3,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "frontend/Mp3Collection.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "spectrum/AudioCollection.h"
 #include "spectrum/FilePictures.h"
 #include "spectrum/FolderReport.h"
 #include "spectrum/JsonRun.h"
@@ -74,7 +74,7 @@ Invocation JsonInvocation(const std::vector<std::string>& args) {
       });
     }
     return CheckOf([folder = targets[0]](Program::RunNotes& notes) {
-      return RunJsonReport(Mode::kAllFiles, CollectMp3Files(folder, notes.skippedEntries));
+      return RunJsonReport(Mode::kAllFiles, CollectAudioFiles(folder, notes.skippedEntries).paths);
     });
   }
   return CheckOf([targets = std::move(targets)](Program::RunNotes&) {

@@ -147,5 +147,84 @@ TEST(Assessment, HasANameForEachKind) {
   EXPECT_EQ(AssessmentName(AssessmentKind::kUnreliable), "unreliable");
 }
 
+// Other formats: no MPEG header, the expectation from the codec, its rate and the sample rate.
+struct CodecCase {
+  std::string name;
+  CodecFamily family;
+  std::string profile;
+  std::int32_t declared;
+  std::int32_t sampleRate;
+  WallMeasurement wall;
+  AssessmentKind kind;
+  std::int32_t fitsRate;
+  std::string reasonHas;
+};
+
+void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.name; }
+
+class AssessCodecTest : public testing::TestWithParam<CodecCase> {};
+
+TEST_P(AssessCodecTest, ExpectsTheCodecsOwnTopEnd) {
+  const CodecCase& c = GetParam();
+  const Assessment assessment = Assess({.header = {},
+                                        .wall = c.wall,
+                                        .declaredRate = c.declared,
+                                        .sampleRate = c.sampleRate,
+                                        .seconds = 30,
+                                        .measured = true,
+                                        .family = c.family,
+                                        .profile = c.profile});
+  EXPECT_EQ(assessment.kind, c.kind) << assessment.reason;
+  EXPECT_EQ(assessment.fitsRate, c.fitsRate) << assessment.reason;
+  EXPECT_NE(assessment.reason.find(c.reasonHas), std::string::npos) << assessment.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, AssessCodecTest,
+    testing::Values(
+        CodecCase{"GenuineLossless", CodecFamily::kLossless, "", -1, 44100, Music(-1, 0, 21500),
+                  AssessmentKind::kConsistent, -1, "no wall below the expected 20.9 kHz"},
+        CodecCase{"LosslessFromMp3", CodecFamily::kLossless, "", -1, 44100, Music(16700, 1.0),
+                  AssessmentKind::kLossySourced, 128, "MP3 at 128 kbit/s"},
+        CodecCase{"LosslessFromAac", CodecFamily::kLossless, "", -1, 44100, Music(17250, 0.9),
+                  AssessmentKind::kLossySourced, 160, "AAC at 128 kbit/s"},
+        // A note's own top end in a few stretches is no source's wall.
+        CodecCase{"LosslessWithADropNowAndThen", CodecFamily::kLossless, "", -1, 44100,
+                  Music(16700, 0.3), AssessmentKind::kConsistent, -1, "in only 30 %"},
+        CodecCase{"LosslessUpsampledFrom44100", CodecFamily::kLossless, "", -1, 48000,
+                  Music(21600, 1.0), AssessmentKind::kConsistent, -1,
+                  "44.1 kHz recording, upsampled to 48.0 kHz"},
+        CodecCase{"LosslessUpsampledFrom48000", CodecFamily::kLossless, "", -1, 96000,
+                  Music(23000, 1.0), AssessmentKind::kConsistent, -1,
+                  "48.0 kHz recording, upsampled to 96.0 kHz"},
+        // Upsampled, and from a lossy source before that: the lossy wall is the lower.
+        CodecCase{"LosslessAt48kFromMp3", CodecFamily::kLossless, "", -1, 48000, Music(16700, 1.0),
+                  AssessmentKind::kLossySourced, 128, "well below"},
+        CodecCase{"AacAtItsOwnLowpass", CodecFamily::kAac, "LC", 128, 44100, Music(17280, 1.0),
+                  AssessmentKind::kConsistent, -1, "where this file's encoder cuts (17.3 kHz)"},
+        CodecCase{"AacFromALowerRate", CodecFamily::kAac, "LC", 256, 44100, Music(16700, 1.0),
+                  AssessmentKind::kLossySourced, 128, "well below the expected 20.9 kHz"},
+        CodecCase{"HeAacRebuildsItsTop", CodecFamily::kAac, "HE-AAC", 48, 44100, Music(11000, 1.0),
+                  AssessmentKind::kUnreliable, -1, "spectral band replication"},
+        CodecCase{"VorbisFromMp3", CodecFamily::kVorbis, "", 192, 44100, Music(16700, 0.9),
+                  AssessmentKind::kLossySourced, 128, "well below the expected 20.4 kHz"},
+        // Vorbis's steps below its lowpass come and go; a source's shows nearly throughout.
+        CodecCase{"VorbisStepInMostStretches", CodecFamily::kVorbis, "", 192, 44100,
+                  Music(17300, 0.8), AssessmentKind::kConsistent, -1, "in only 80 %"},
+        CodecCase{"VorbisAtTheNextLowerRatesLowpass", CodecFamily::kVorbis, "", 128, 44100,
+                  Music(17500, 1.0), AssessmentKind::kConsistent, -1, "where this file's encoder"},
+        CodecCase{"VorbisNoteNowAndThen", CodecFamily::kVorbis, "", 192, 44100, Music(16700, 0.2),
+                  AssessmentKind::kConsistent, -1, "in only 20 %"},
+        // Opus's noise filling hides a source's wall in most stretches: the long-term drop counts.
+        CodecCase{"OpusFromMp3", CodecFamily::kOpus, "", 128, 48000, Music(16700, 0.2),
+                  AssessmentKind::kLossySourced, 128, "well below the expected 20.0 kHz"},
+        CodecCase{"OpusWithoutADeclaredRate", CodecFamily::kOpus, "", -1, 48000, Music(20200, 1.0),
+                  AssessmentKind::kConsistent, -1, "kept 20 kHz"},
+        CodecCase{"UnknownCodec", CodecFamily::kOther, "", 128, 44100, Music(16700, 1.0),
+                  AssessmentKind::kUnreliable, -1, "no lowpass of"},
+        CodecCase{"AacWithoutARate", CodecFamily::kAac, "LC", -1, 44100, Music(16700, 1.0),
+                  AssessmentKind::kUnreliable, -1, "no rate"}),
+    [](const testing::TestParamInfo<CodecCase>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace kelvane

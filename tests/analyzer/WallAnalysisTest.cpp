@@ -33,9 +33,10 @@ std::string Rendered(const Profile& profile, std::int32_t sampleRate) {
   return picture.Encode();
 }
 
-WallMeasurement Measure(const std::string& bitmap, std::int32_t sampleRate, bool variable = false) {
+WallMeasurement Measure(const std::string& bitmap, std::int32_t sampleRate,
+                        const WallReading& reading = {}) {
   return MeasureWall(std::span(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size()),
-                     sampleRate, variable);
+                     sampleRate, reading);
 }
 
 // Music at -40 dB that a lowpass cuts at `cutoff`, with a small ripple so that no two rows are
@@ -62,7 +63,7 @@ class WallAnalysisTest : public testing::TestWithParam<WallCase> {};
 TEST_P(WallAnalysisTest, FindsTheWallThatRecurs) {
   const WallCase& c = GetParam();
   const WallMeasurement measured =
-      Measure(Rendered(c.profile, c.sampleRate), c.sampleRate, c.variableRate);
+      Measure(Rendered(c.profile, c.sampleRate), c.sampleRate, {.variableRate = c.variableRate});
   ASSERT_TRUE(measured.read);
   EXPECT_EQ(measured.audibleShare, 1.0);
   if (c.wall < 0) {
@@ -161,6 +162,45 @@ TEST(WallAnalysis, RefusesWhatIsNoGreyPicture) {
     EXPECT_FALSE(Measure(bitmap, 44100).read);
   }
   EXPECT_FALSE(Measure(good, 0).read);
+}
+
+// Integer samples: quiet high notes that a source's lowpass dropped onto the samples' noise floor,
+// 14 dB below them, or that fade into it.
+TEST(WallAnalysis, TakesAShallowEdgeOntoTheNoiseFloorOfIntegerSamples) {
+  static constexpr double kNoiseFloor = -107.0;
+  // The music falls gently from -60 dB at 300 Hz to -93 dB at 16.7 kHz.
+  const auto music = [](std::int32_t column, double hertz) {
+    return -60.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
+  };
+  const Profile onTheFloor = [music](std::int32_t column, double hertz) {
+    return hertz < 16700 ? music(column, hertz) : kNoiseFloor;
+  };
+  const Profile fading = [music](std::int32_t column, double hertz) {
+    return std::max(kNoiseFloor, music(column, hertz) - std::max(0.0, hertz - 14000) / 200);
+  };
+  const std::string lowpassed = Rendered(onTheFloor, 44100);
+  const WallMeasurement quantized = Measure(lowpassed, 44100, {.integerSamples = true});
+  EXPECT_NEAR(quantized.wall, 16700, 100);
+  EXPECT_GE(quantized.share, kRecurringShare);
+  // Decoded as floating point (MP3), such a shallow edge is the music's own.
+  EXPECT_EQ(Measure(lowpassed, 44100).wall, -1);
+  EXPECT_EQ(Measure(Rendered(fading, 44100), 44100, {.integerSamples = true}).wall, -1);
+}
+
+// Opus after a lossy source: its noise fills the source's empty band in three stretches of four,
+// 8 dB under the music; its own lowpass at 20 kHz shows in all of them.
+TEST(WallAnalysis, TakesTheLowestLongTermWallUnderNoiseFilling) {
+  const Profile filled = [](std::int32_t column, double hertz) {
+    const double music = -60.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
+    if (hertz < 16700) return music;
+    if (hertz >= 20000) return kSilent;
+    return column % 4 == 0 ? -130.0 : -101.0;
+  };
+  const std::string picture = Rendered(filled, 48000);
+  const WallMeasurement opus = Measure(picture, 48000, {.noiseFilled = true});
+  EXPECT_NEAR(opus.wall, 16700, 100);
+  EXPECT_LT(opus.share, kRecurringShare);
+  EXPECT_NEAR(Measure(picture, 48000).wall, 20000, 100);
 }
 
 }  // namespace

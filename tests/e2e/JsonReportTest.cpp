@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -12,26 +13,11 @@ namespace kelvane {
 namespace {
 
 // The fields every JSON line has, in order.
-const std::vector<std::string> kFields{"path",
-                                       "verdict",
-                                       "code",
-                                       "cutoff_hz",
-                                       "estimate_kbps",
-                                       "declared_kbps",
-                                       "sample_rate",
-                                       "channels",
-                                       "layer",
-                                       "mode",
-                                       "encoder",
-                                       "preset",
-                                       "encoder_lowpass_hz",
-                                       "expected_hz",
-                                       "wall_hz",
-                                       "wall_db",
-                                       "wall_share",
-                                       "assessment",
-                                       "fits_kbps",
-                                       "reason"};
+const std::vector<std::string> kFields{
+    "path",    "verdict",    "code",          "cutoff_hz",          "estimate_kbps", "format",
+    "codec",   "bit_depth",  "declared_kbps", "sample_rate",        "channels",      "layer",
+    "mode",    "encoder",    "preset",        "encoder_lowpass_hz", "expected_hz",   "wall_hz",
+    "wall_db", "wall_share", "assessment",    "fits_kbps",          "reason"};
 
 // A field's value as written: a string without its quotes, or the bare number or word.
 std::string Field(const std::string& line, const std::string& name) {
@@ -264,4 +250,107 @@ TEST(JsonReport, WantsSomethingToCheck) {
 }
 
 }  // namespace
+// Files of other formats, each with what the tool reads of it and its second opinion.
+struct FormatCase {
+  std::string file;
+  std::string format, codec, bitDepth, assessment;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.file; }
+
+class JsonFormatTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(JsonFormatTest, GivesTheFormatCodecBitDepthAndAssessment) {
+  const test::Kelvane kelvane;
+  const FormatCase& c = GetParam();
+  const test::RunResult json = kelvane.RunSpectrum({"--json", test::Fixture(c.file)});
+  const std::vector<std::string> lines = test::Lines(json.output);
+  ASSERT_EQ(lines.size(), 1U) << json.output << json.error;
+  EXPECT_EQ(Field(lines[0], "format"), c.format);
+  EXPECT_EQ(Field(lines[0], "codec"), c.codec);
+  EXPECT_EQ(Field(lines[0], "bit_depth"), c.bitDepth);
+  EXPECT_EQ(Field(lines[0], "declared_kbps"), "null");  // lossless: no rate to judge
+  EXPECT_EQ(Field(lines[0], "channels"), "2");
+  EXPECT_EQ(Field(lines[0], "assessment"), c.assessment) << Field(lines[0], "reason");
+  // A lossy source is a fake for the run's count; a genuine file is not.
+  EXPECT_EQ(Field(lines[0], "verdict"), c.assessment == "lossy-sourced" ? "false" : "true");
+  EXPECT_TRUE(kelvane.Leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, JsonFormatTest,
+    testing::Values(
+        FormatCase{"formats/genuine-44k.flac", "flac", "flac", "24", "consistent"},
+        FormatCase{"formats/genuine-44k.aiff", "aiff", "pcm_s32be", "32", "consistent"},
+        FormatCase{"formats/genuine-48k-24.wav", "wav", "pcm_s24le", "24", "consistent"},
+        FormatCase{"formats/upsampled-48k.flac", "flac", "flac", "24", "consistent"},
+        FormatCase{"formats/from-mp3-128.flac", "flac", "flac", "16", "lossy-sourced"},
+        FormatCase{"formats/from-mp3-128.wav", "wav", "pcm_s16le", "16", "lossy-sourced"},
+        // A name that says another format, or none: the content decides.
+        FormatCase{"flac-inside.mp3", "flac", "flac", "24", "consistent"},
+        FormatCase{"flac-without-extension", "flac", "flac", "24", "consistent"},
+        // Damaged frames are passed over; a header that claims 4 GiB ends where the file does.
+        FormatCase{"corrupt.flac", "flac", "flac", "24", "consistent"},
+        FormatCase{"huge-header.wav", "wav", "pcm_s32le", "32", "consistent"}),
+    [](const testing::TestParamInfo<FormatCase>& c) {
+      return test::TestName(c.param.file.substr(c.param.file.find('/') + 1));
+    });
+
+TEST(JsonReport, NamesTheUpsamplingOfA441KilohertzRecording) {
+  const test::Kelvane kelvane;
+  const test::RunResult json =
+      kelvane.RunSpectrum({"--json", test::Fixture("formats/upsampled-48k.flac")});
+  EXPECT_NE(Field(json.output, "reason").find("44.1 kHz recording, upsampled to 48.0 kHz"),
+            std::string::npos)
+      << json.output;
+}
+
+// kelvane itself still reads MP3 alone: other audio under an MP3's name is an input it cannot
+// read, as before its tool decoded other formats.
+TEST(JsonReport, KelvaneRefusesOtherAudioNamedMp3) {
+  const test::Kelvane kelvane;
+  for (const std::string name : {"flac-inside.mp3", "wave-inside.mp3"}) {
+    const test::RunResult plain = kelvane.Run({test::Fixture(name)});
+    EXPECT_NE(plain.output.find(",-1,-4,-1,null"), std::string::npos) << name << plain.output;
+    const test::RunResult json = kelvane.RunSpectrum({"--json", test::Fixture(name)});
+    EXPECT_EQ(Field(json.output, "code"), "0") << name;
+  }
+}
+
+// A folder of several formats and other files: one JSON line and one page row per audio file,
+// taken by extension or by content, with the count of each kind.
+TEST(JsonReport, AMixedFolderGivesOneRowPerAudioFile) {
+  const test::Kelvane kelvane;
+  const test::ScratchFolder mixed;
+  const test::ScratchFolder report;
+  for (const std::string name :
+       {"formats/genuine-44k.flac", "formats/genuine-44k.aiff", "formats/genuine-48k-24.wav",
+        "formats/from-mp3-128.flac", "genuine-128.mp3", "flac-without-extension", "text.mp3"}) {
+    std::filesystem::copy_file(test::Fixture(name), mixed / std::filesystem::path(name).filename());
+  }
+  test::WriteTextFile(mixed / "notes.txt", "not audio\n");
+  const test::RunResult json = kelvane.RunSpectrum({"--json", mixed.path(), report / "out"});
+  const std::vector<std::string> lines = test::Lines(json.output);
+  EXPECT_EQ(lines.size(), 7U) << json.output;
+  EXPECT_EQ(json.output.find("notes.txt"), std::string::npos);
+  EXPECT_NE(json.error.find("took 7 audio files: 1 AIFF, 3 FLAC, 2 MP3, 1 WAV"), std::string::npos)
+      << json.error;
+  const std::string page = test::ReadTextFile(report / "out/index.html");
+  std::size_t rows = 0;
+  for (std::size_t at = page.find("<td class=\"path\">"); at != std::string::npos;
+       at = page.find("<td class=\"path\">", at + 1)) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, 7U);
+  EXPECT_NE(page.find("<td class=\"number declared\" data-sort=\"-1\">lossless</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"codec\" data-sort=\"pcm_s24le\">pcm_s24le</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"number bit-depth\" data-sort=\"24\">24</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("Taken: 1 AIFF, 3 FLAC, 2 MP3, 1 WAV"), std::string::npos);
+  // The band table is MP3's: a lossless file's verdict says whose it is.
+  EXPECT_NE(page.find("cut-off 16.76 kHz; judged by its assessment"), std::string::npos);
+}
+
 }  // namespace kelvane

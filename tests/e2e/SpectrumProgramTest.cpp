@@ -71,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SameReportTest,
                                          "fake-320.mp3", "silent-128.mp3", "missing.mp3",
                                          "empty.mp3", "text.mp3", "random.mp3", "few-bytes.mp3",
                                          "cut-mid-frame.mp3", "layer2-192.mp3", "cover-art.mp3",
-                                         "id3v1-only.mp3", "wave-inside.mp3", "forged-title.mp3",
-                                         "long-192.mp3"),
+                                         "id3v1-only.mp3", "forged-title.mp3", "long-192.mp3"),
                          [](const testing::TestParamInfo<std::string>& param) {
                            return test::FixtureTestName(param.param);
                          });
@@ -486,7 +485,9 @@ TEST(SpectrumFolderReport, AnInterruptedReportShowsTheFilesCheckedAndARerunRepla
     const test::RunResult interrupted = run.Finish();
     EXPECT_EQ(interrupted.status, 128 + signal);
     EXPECT_EQ(interrupted.error,
-              "kelvane-spectrum: incomplete report: " + outdir + "/index.html\n");
+              "kelvane-spectrum: took 6 audio files: 6 MP3\n"
+              "kelvane-spectrum: incomplete report: " +
+                  outdir + "/index.html\n");
     EXPECT_TRUE(kelvane.Leftovers().empty());
 
     const std::string page = test::ReadTextFile(outdir + "/index.html");

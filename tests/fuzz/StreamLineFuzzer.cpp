@@ -38,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Six characters hold at most a sign and five digits, or six digits; four hold at most four.
   if (sampleRate < -99999 || sampleRate > 999999 || bitRate < -999 || bitRate > 9999) std::abort();
 
+  // The description never throws, and what it reads is a part of the text.
+  const kelvane::StreamDescription description = kelvane::ReadStreamDescription(text);
+  if (text.find(description.format) == std::string_view::npos ||
+      text.find(description.codec) == std::string_view::npos || description.seconds < 0) {
+    std::abort();
+  }
+
   const std::string_view head = text.substr(0, 16);
   if (kelvane::ReadInvariantInteger(head) != ReferenceInteger(head)) std::abort();
   return 0;

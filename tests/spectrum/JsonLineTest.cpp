@@ -42,11 +42,19 @@ TEST(JsonLine, WritesEveryFieldOfACheckedFile) {
   opinion.wall = {
       .read = true, .audibleShare = 1, .top = 16500, .wall = 16612, .depth = 31.26, .share = 0.917};
   opinion.sampleRate = 44100;
+  opinion.stream = {.format = "mp3",
+                    .codec = "mp3",
+                    .profile = "",
+                    .bitDepth = -1,
+                    .bitRate = 320,
+                    .seconds = 20,
+                    .channels = 1};  // the frame header's count comes first
   opinion.assessment = {AssessmentKind::kLossySourced, 20500, 128, "a wall at 16.6 kHz"};
   const std::string path = "music/a \"b\".mp3";
   EXPECT_EQ(JsonLine({path, 320, 16610, 128, MatchState::kNotMatched, opinion}),
             "{\"path\":\"music/a \\\"b\\\".mp3\",\"verdict\":false,\"code\":0,"
-            "\"cutoff_hz\":16610,\"estimate_kbps\":128,\"declared_kbps\":320,"
+            "\"cutoff_hz\":16610,\"estimate_kbps\":128,\"format\":\"mp3\",\"codec\":\"mp3\","
+            "\"bit_depth\":null,\"declared_kbps\":320,"
             "\"sample_rate\":44100,\"channels\":2,\"layer\":3,\"mode\":\"cbr\","
             "\"encoder\":\"LAME3.100\",\"preset\":\"CBR 320\",\"encoder_lowpass_hz\":20500,"
             "\"expected_hz\":20500,\"wall_hz\":16612,\"wall_db\":31.3,\"wall_share\":0.92,"
@@ -60,7 +68,8 @@ TEST(JsonLine, WritesNullForWhatAFailedCheckDidNotFind) {
   const std::string path = "text.mp3";
   EXPECT_EQ(JsonLine({path, -1, error::kInputFileError, -1, MatchState::kAbsent, opinion}),
             "{\"path\":\"text.mp3\",\"verdict\":null,\"code\":-4,\"cutoff_hz\":null,"
-            "\"estimate_kbps\":null,\"declared_kbps\":null,\"sample_rate\":null,"
+            "\"estimate_kbps\":null,\"format\":null,\"codec\":null,\"bit_depth\":null,"
+            "\"declared_kbps\":null,\"sample_rate\":null,"
             "\"channels\":null,\"layer\":null,\"mode\":null,\"encoder\":null,\"preset\":null,"
             "\"encoder_lowpass_hz\":null,\"expected_hz\":null,\"wall_hz\":null,"
             "\"wall_db\":null,\"wall_share\":null,\"assessment\":\"unreliable\","

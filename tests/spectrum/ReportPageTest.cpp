@@ -298,6 +298,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "cut-off 19.98 kHz fits 320 kbit/s, declared 128"},
         ReasonCase{"low_cut_off_in_hundredths", Checked(64, 9500, 32, MatchState::kNotMatched),
                    "cut-off 9.50 kHz fits 32 kbit/s, declared 64"},
+        ReasonCase{"lossless_by_its_assessment",
+                   [] {
+                     PageRow row = Checked(-1, 16760, 128, MatchState::kNotMatched);
+                     row.codec = "flac";
+                     return row;
+                   }(),
+                   "cut-off 16.76 kHz; judged by its assessment"},
         ReasonCase{"failure_gives_its_reason", Checked(-1, -4, -1, MatchState::kAbsent),
                    "FFmpeg could not read the file as MPEG audio"},
         ReasonCase{"no_estimate_for_the_cut_off", Checked(128, 2000, -1, MatchState::kAbsent),

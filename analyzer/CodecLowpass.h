@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kelvane {
+
+// The kinds of audio the second opinion tells apart: each leaves its own top end.
+enum class CodecFamily { kMpeg, kLossless, kAac, kVorbis, kOpus, kOther };
+
+// The family of a codec as FFmpeg names it ("mp3", "flac", "pcm_s16le", "aac", ...); MPEG for
+// none named.
+CodecFamily CodecFamilyOf(std::string_view codec);
+
+// The lowpass (Hz) that the usual encoder of an AAC, Vorbis or Opus file leaves at its declared
+// rate (kbit/s, stereo); for Vorbis that of the next lower rate measured; -1 for the other
+// families or an unknown rate.
+std::int32_t CodecLowpass(CodecFamily family, std::int32_t declaredRate);
+
+// The rate (kbit/s) at which the family's encoder leaves a lowpass within 400 Hz of `wall`; -1
+// when none does.
+std::int32_t RateForLowpass(CodecFamily family, std::int32_t wall);
+
+}  // namespace kelvane
