@@ -40,6 +40,14 @@ std::int32_t Integer(const Json& value, const char* name) {
   return static_cast<std::int32_t>(value.get<std::int64_t>());
 }
 
+// A text the check may not have found (or an earlier version did not write): null or left out
+// as empty.
+std::string KnownText(const Json& object, const char* name) {
+  const auto found = object.find(name);
+  if (found == object.end() || found->is_null()) return {};
+  return Text(object, name);
+}
+
 // A value the check may not have found: null (or left out) as -1.
 std::int32_t Known(const Json& object, const char* name) {
   const auto found = object.find(name);
@@ -156,6 +164,8 @@ PageRow PageRowOfJson(std::string_view line) {
   row.sampleRate = Known(object, "sample_rate");
   row.channels = Known(object, "channels");
   row.mode = ModeOf(object);
+  row.codec = KnownText(object, "codec");
+  row.bitDepth = Known(object, "bit_depth");
   row.assessment = AssessmentOf(object);
   row.assessmentReason = Text(object, "reason");
   row.note = "no picture";

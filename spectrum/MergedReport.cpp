@@ -48,7 +48,8 @@ std::int32_t RunMergedReport(const std::string& linesFile, const std::string& re
   const PageRun run{.date = UtcMinute(std::chrono::system_clock::now()),
                     .version = KELVANE_VERSION,
                     .commandLine = commandLine,
-                    .nonce = platform::RandomHexDigits(16)};
+                    .nonce = platform::RandomHexDigits(16),
+                    .kinds = {}};
   std::vector<PageRow> rows;
   std::uint32_t fakeCount = 0;
   std::uint32_t failCount = 0;

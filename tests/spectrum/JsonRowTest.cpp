@@ -89,12 +89,27 @@ TEST(PageRowOfJson, KeepsTheEstimatesErrorCodeWhenTheCutoffWasFound) {
 
 TEST(PageRowOfJson, PassesOverFieldsItDoesNotKnow) {
   const PageRow row = PageRowOfJson(
-      R"({"format":"flac","path":"a.mp3","verdict":true,"code":0,"cutoff_hz":19000,)"
+      R"({"container":"flac","path":"a.mp3","verdict":true,"code":0,"cutoff_hz":19000,)"
       R"("estimate_kbps":192,"declared_kbps":192,"assessment":"consistent","reason":"r",)"
-      R"("bit_depth":[16,{"x":null}]})");
+      R"("depth":[16,{"x":null}]})");
   EXPECT_EQ(row.path, "a.mp3");
   EXPECT_EQ(row.matched, MatchState::kMatched);
   EXPECT_EQ(row.sampleRate, -1);
+  // An earlier version's line, without the codec's fields, has them unread.
+  EXPECT_EQ(row.codec, "");
+  EXPECT_EQ(row.bitDepth, -1);
+}
+
+TEST(PageRowOfJson, ReadsBackTheCodecAndBitDepth) {
+  SecondOpinion opinion = LossyOpinion();
+  opinion.stream.format = "flac";
+  opinion.stream.codec = "flac";
+  opinion.stream.bitDepth = 24;
+  const PageRow row =
+      PageRowOfJson(LineOf("a.flac", -1, 16610, 128, MatchState::kNotMatched, opinion));
+  EXPECT_EQ(row.codec, "flac");
+  EXPECT_EQ(row.bitDepth, 24);
+  EXPECT_EQ(row.bitRate, -1);
 }
 
 // Names in the lines come from other machines: whatever they hold, the page shows them as text.
@@ -179,7 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "\"assessment\" is not consistent, lossy-sourced or unreliable"},
         MalformedCase{"UnknownMode", With("mode", "\"vbr2\""),
                       "\"mode\" is not cbr, vbr, abr or null"},
-        MalformedCase{"NoReason", With("reason", ""), "no \"reason\" field"}),
+        MalformedCase{"NoReason", With("reason", ""), "no \"reason\" field"},
+        MalformedCase{"CodecANumber", With("mode", "\"cbr\",\"codec\":3"),
+                      "\"codec\" is not a string"},
+        MalformedCase{"BitDepthText", With("mode", "\"cbr\",\"bit_depth\":\"24\""),
+                      "\"bit_depth\" is not a 32-bit integer"}),
     [](const testing::TestParamInfo<MalformedCase>& param) { return param.param.name; });
 
 }  // namespace
