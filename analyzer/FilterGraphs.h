@@ -30,7 +30,7 @@ inline std::string MeasurementFilter() {
 // frequencies in kHz.
 inline std::string ReadableSpectrumFilter() {
   return "showspectrumpic=s=" + std::to_string(kPlotWidth) + "x" + std::to_string(kPlotHeight) +
-         ":legend=1:khz=1,format=bgr24";
+         ":legend=1:khz=1:roundticks=1:mmss=1:credit=0,format=bgr24";
 }
 
 // One branch of a graph that renders several pictures from copies of the same audio: the
