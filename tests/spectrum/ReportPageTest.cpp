@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analyzer/ReadablePicture.h"
+#include "spectrum/PictureDrawing.h"
 #include "frontend/ResultCode.h"
 #include "spectrum/CheckFailure.h"
 #include "spectrum/UnicodeText.h"
@@ -446,9 +446,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReportPage, ExplainsThePicturesLinesInTheirOwnColours) {
   const std::string page = ReportPage("music", {RowOf("a.mp3", MatchState::kMatched)}, 1, kRun);
-  EXPECT_TRUE(Contains(page, "<span class=\"line cutoff\"><span style=\"background: #" +
-                                 std::string(kCutoffColour.substr(2)) +
-                                 "; height: " + std::to_string(kCutoffThickness) +
+  EXPECT_TRUE(Contains(page, "<span class=\"line cutoff\"><span style=\"background: #00FF00"
+                             "; height: " + std::to_string(kCutoffThickness) +
                                  "px\"></span></span>the measured cut-off"));
   EXPECT_TRUE(Contains(page,
                        "<span class=\"line band\"><span style=\"background: #FFFFFF; "
