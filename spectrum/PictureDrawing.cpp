@@ -62,15 +62,17 @@ struct Box {
   }
 };
 
-// Lines and labels on one picture of the plot; a label goes where it overlaps no earlier one
-// and stays inside the plot, else it is left out.
+// Lines and labels on one picture of the plot; a label goes where it overlaps no earlier one nor
+// the cut-off line and stays inside the plot, else it is left out.
 class PlotDrawing {
  public:
   PlotDrawing(Raster& raster, const PlotArea& area) : raster_(raster), area_(area) {}
 
-  void Line(std::int32_t row, std::int32_t thickness, const LineColour& colour) {
-    raster_.Fill(area_.left, area_.YOf(row) - thickness / 2, area_.width, thickness,
-                 ColourOf(colour), colour.opacity);
+  // A line; `kept` keeps labels off it.
+  void Line(std::int32_t row, std::int32_t thickness, const LineColour& colour, bool kept) {
+    const Box line{area_.left, area_.YOf(row) - thickness / 2, area_.width, thickness};
+    raster_.Fill(line.x, line.y, line.width, line.height, ColourOf(colour), colour.opacity);
+    if (kept) placed_.push_back(line);
   }
 
   // A label just above the line at `row` (below it when there is no room above), at the plot's
@@ -116,12 +118,12 @@ void DrawLinesAndLabels(Raster& raster, const PlotArea& area, const CheckedFile&
   for (const std::int32_t limit : FrequencyBandLimits()) {
     if (std::int64_t{limit} * 2 >= sampleRate) break;
     const std::int32_t row = PlotRowOfFrequency(limit, sampleRate);
-    if (area.Shows(row)) drawing.Line(row, 1, kBandColour);
+    if (area.Shows(row)) drawing.Line(row, 1, kBandColour, false);
     limits.push_back(limit);
   }
   if (cutoff) {
     if (area.Shows(cutoffRow)) {
-      drawing.Line(cutoffRow, kCutoffThickness, kCutoffColour);
+      drawing.Line(cutoffRow, kCutoffThickness, kCutoffColour, true);
       drawing.Label(cutoffRow, kCutoffThickness, Ascii("cut-off " + Kilohertz(file.frequency)),
                     ColourOf(kCutoffColour), false);
     } else if (cutoffRow < area.firstRow) {
