@@ -43,7 +43,8 @@ std::int32_t DrawText(Raster& raster, std::int32_t x, std::int32_t y, std::u32st
     const FontGlyph& glyph = GlyphOf(character);
     for (std::int32_t row = 0; row < kGlyphHeight; ++row) {
       for (std::int32_t column = 0; column < kGlyphWidth; ++column) {
-        if ((glyph.rows[row] & (0x80 >> column)) != 0) raster.Fill(x + column, y + row, 1, 1, colour);
+        if ((glyph.rows[row] & (0x80 >> column)) != 0)
+          raster.Fill(x + column, y + row, 1, 1, colour);
       }
     }
     x += kGlyphWidth;

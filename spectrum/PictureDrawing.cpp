@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <vector>
 
 #include "analyzer/BandTable.h"
@@ -11,6 +10,7 @@
 #include "analyzer/ReadablePicture.h"
 #include "analyzer/SecondOpinion.h"
 #include "frontend/ResultCode.h"
+#include "platform/OutputFile.h"
 #include "spectrum/BitmapFont.h"
 #include "spectrum/CheckFailure.h"
 #include "spectrum/PngWriter.h"
@@ -37,12 +37,6 @@ constexpr Colour kBandLabelColour{200, 200, 200};
 Colour ColourOf(const LineColour& line) { return {line.red, line.green, line.blue}; }
 
 std::u32string Ascii(const std::string& text) { return std::u32string(text.begin(), text.end()); }
-
-std::string Kilohertz(std::int32_t hertz) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%.2f kHz", hertz / 1000.0);
-  return text;
-}
 
 // Where the plot's rows are in a picture: `firstRow` at `bottom`, `rowsPerPixel` rows a pixel
 // upward to `lastRow`.
@@ -80,8 +74,8 @@ class PlotDrawing {
   void Label(std::int32_t row, std::int32_t thickness, const std::u32string& text, Colour colour,
              bool right) {
     const std::int32_t width = TextWidth(text) + 2;
-    const std::int32_t x = right ? area_.left + area_.width - kLabelInset - width
-                                 : area_.left + kLabelInset;
+    const std::int32_t x =
+        right ? area_.left + area_.width - kLabelInset - width : area_.left + kLabelInset;
     const std::int32_t lineY = area_.YOf(row);
     const std::int32_t above = lineY - (thickness + 1) / 2 - kLabelGap - kGlyphHeight;
     const std::int32_t below = lineY + thickness / 2 + 1 + kLabelGap;
@@ -128,8 +122,7 @@ void DrawLinesAndLabels(Raster& raster, const PlotArea& area, const CheckedFile&
                     ColourOf(kCutoffColour), false);
     } else if (cutoffRow < area.firstRow) {
       // Below the thumbnail's part of the plot: said at its bottom.
-      drawing.Label(area.firstRow, 0,
-                    Ascii("cut-off " + Kilohertz(file.frequency)) + U" \u2193",
+      drawing.Label(area.firstRow, 0, Ascii("cut-off " + Kilohertz(file.frequency)) + U" \u2193",
                     ColourOf(kCutoffColour), false);
     }
   }
@@ -156,6 +149,12 @@ std::string SampleRateText(std::int32_t hertz) {
 
 }  // namespace
 
+std::string Kilohertz(std::int32_t hertz) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%.2f kHz", hertz / 1000.0);
+  return text;
+}
+
 std::int32_t PlotRowOfFrequency(std::int32_t frequency, std::int32_t sampleRate) {
   // The plot's rows are the bins of a transform of twice as many samples: bin k shows
   // k x rate / 1024 Hz.
@@ -170,9 +169,9 @@ std::u32string TitleOfFile(const CheckedFile& file, std::int32_t columns) {
   if (file.opinion.header.frame && file.opinion.header.channels > 0) {
     facts += file.opinion.header.channels == 1 ? ", mono" : ", stereo";
   }
-  const std::u32string name =
-      DecodeUtf8(std::filesystem::path(file.path).filename().generic_string());
-  const std::int32_t room = std::max<std::int32_t>(columns - static_cast<std::int32_t>(facts.size()), 8);
+  const std::u32string name = DecodeUtf8(platform::NameInPath(file.path));
+  const std::int32_t room =
+      std::max<std::int32_t>(columns - static_cast<std::int32_t>(facts.size()), 8);
   return Shortened(name, static_cast<std::size_t>(room)) + Ascii(facts);
 }
 
@@ -182,10 +181,10 @@ std::u32string TitleOfOutcome(const CheckedFile& file) {
     title = Ascii("no cut-off line: " +
                   CheckFailureReason(CheckFailureCode(file.frequency, file.realRate)));
   } else {
-    title = Ascii("cut-off " + Kilohertz(file.frequency)) + U" \u2192 " +
-            Ascii(std::to_string(file.realRate) + " kbit/s: declared " +
-                  std::to_string(file.bitRate) + ", " +
-                  (file.matched == MatchState::kMatched ? "genuine" : "fake"));
+    title =
+        Ascii("cut-off " + Kilohertz(file.frequency)) + U" \u2192 " +
+        Ascii(std::to_string(file.realRate) + " kbit/s: declared " + std::to_string(file.bitRate) +
+              ", " + (file.matched == MatchState::kMatched ? "genuine" : "fake"));
   }
   const Assessment& assessment = file.opinion.assessment;
   std::string opinion = "; second opinion: " + std::string(AssessmentName(assessment.kind));
@@ -205,15 +204,17 @@ void DrawReadablePictures(const CheckedFile& file, ReadablePictures& pictures) {
     if (raster.width() < kPlotWidth || raster.height() < kPlotHeight + 2 * kLegendBesidePlot) {
       throw std::runtime_error("FFmpeg rendered a picture smaller than the plot");
     }
-    const PlotArea plot{(raster.width() - kPlotWidth) / 2, raster.height() - kLegendBesidePlot - 1,
-                        kPlotWidth, 0, kPlotHeight - 1, 1};
+    const PlotArea plot{(raster.width() - kPlotWidth) / 2,
+                        raster.height() - kLegendBesidePlot - 1,
+                        kPlotWidth,
+                        0,
+                        kPlotHeight - 1,
+                        1};
     // The thumbnail from the plot as FFmpeg drew it: its own lines and labels at its own size.
-    Raster thumbnail =
-        raster.Crop(plot.left, plot.top(), kPlotWidth, kPlotHeight / 2).Halved();
-    DrawLinesAndLabels(thumbnail,
-                       {0, thumbnail.height() - 1, thumbnail.width(), kPlotHeight / 2,
-                        kPlotHeight - 1, 2},
-                       file);
+    Raster thumbnail = raster.Crop(plot.left, plot.top(), kPlotWidth, kPlotHeight / 2).Halved();
+    DrawLinesAndLabels(
+        thumbnail,
+        {0, thumbnail.height() - 1, thumbnail.width(), kPlotHeight / 2, kPlotHeight - 1, 2}, file);
     DrawLinesAndLabels(raster, plot, file);
     const std::int32_t columns = (raster.width() - 2 * kTitleLeft) / kGlyphWidth;
     DrawText(raster, kTitleLeft, kTitleTop, TitleOfFile(file, columns), kTitleColour);

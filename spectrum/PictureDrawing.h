@@ -23,6 +23,9 @@ inline constexpr LineColour kCutoffColour{0, 255, 0, 1};
 inline constexpr std::int32_t kCutoffThickness = 3;
 inline constexpr LineColour kBandColour{255, 255, 255, 0.35};
 
+// A frequency (Hz) in kHz with two decimals: "16.76 kHz".
+std::string Kilohertz(std::int32_t hertz);
+
 // The row of the plot area, counted from its bottom, that shows a frequency (Hz) of audio at
 // the sample rate; frequencies beyond the plot give its first or last row.
 std::int32_t PlotRowOfFrequency(std::int32_t frequency, std::int32_t sampleRate);

@@ -22,32 +22,27 @@ void AppendChunk(std::string& out, std::string_view type, std::string_view data)
   Append32(out, static_cast<std::uint32_t>(data.size()));
   const std::size_t start = out.size();
   out.append(type).append(data);
-  Append32(out, static_cast<std::uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(out.data() + start),
-                          static_cast<uInt>(out.size() - start))));
+  Append32(out,
+           static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start),
+                                            static_cast<uInt>(out.size() - start))));
 }
 
-// zlib's fastest level: the spectrum's noise compresses little better at the slower ones, and
-// the picture's time counts against every check.
+// zlib's fastest level: the spectrum's noise compresses little better at the slower ones (a
+// tenth smaller at level 3 in twice the time), and the picture's time counts against every
+// check.
 constexpr int kCompressionLevel = 1;
 
 }  // namespace
 
 std::string EncodePng(const Raster& raster) {
-  // Each row after its filter type; "Up" (the difference from the row above) suits the
-  // spectrum, whose rows change slowly with the frequency.
+  // Each row after its filter type, 0 (none): on the spectrum's noise, zlib's fastest level
+  // gives smaller files from the rows as they are than from their differences, in no more time.
   const std::size_t rowBytes = static_cast<std::size_t>(raster.width()) * 3;
   std::vector<std::uint8_t> filtered((rowBytes + 1) * raster.height());
   std::uint8_t* out = filtered.data();
   for (std::int32_t y = 0; y < raster.height(); ++y) {
-    const std::uint8_t* row = raster.Row(y);
-    *out++ = y == 0 ? 0 : 2;
-    if (y == 0) {
-      out = std::copy_n(row, rowBytes, out);
-      continue;
-    }
-    const std::uint8_t* above = raster.Row(y - 1);
-    for (std::size_t i = 0; i < rowBytes; ++i) *out++ = static_cast<std::uint8_t>(row[i] - above[i]);
+    *out++ = 0;
+    out = std::copy_n(raster.Row(y), rowBytes, out);
   }
   uLongf compressedSize = compressBound(static_cast<uLong>(filtered.size()));
   std::string compressed(compressedSize, '\0');
@@ -61,7 +56,7 @@ std::string EncodePng(const Raster& raster) {
   std::string header;
   Append32(header, static_cast<std::uint32_t>(raster.width()));
   Append32(header, static_cast<std::uint32_t>(raster.height()));
-  // 8 bits a channel, truecolour; deflate, adaptive filtering, no interlace.
+  // 8 bits a channel, truecolour; deflate, the filters of each row, no interlace.
   header.append({8, 2, 0, 0, 0});
   AppendChunk(png, "IHDR", header);
   AppendChunk(png, "IDAT", compressed);

@@ -53,15 +53,18 @@ std::uint8_t* Raster::Row(std::int32_t y) {
 
 void Raster::Fill(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                   Colour colour, double opacity) {
-  const std::int32_t left = std::max(x, 0), right = std::min<std::int64_t>(std::int64_t{x} + width, width_);
-  const std::int32_t top = std::max(y, 0), bottom = std::min<std::int64_t>(std::int64_t{y} + height, height_);
+  const std::int32_t left = std::max(x, 0),
+                     right = std::min<std::int64_t>(std::int64_t{x} + width, width_);
+  const std::int32_t top = std::max(y, 0),
+                     bottom = std::min<std::int64_t>(std::int64_t{y} + height, height_);
   const std::uint8_t channels[3] = {colour.red, colour.green, colour.blue};
   const int weight = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
   for (std::int32_t row = top; row < bottom; ++row) {
     std::uint8_t* pixel = pixels_.data() + (static_cast<std::size_t>(row) * width_ + left) * 3;
     for (std::int32_t column = left; column < right; ++column) {
       for (int channel = 0; channel < 3; ++channel, ++pixel) {
-        *pixel = static_cast<std::uint8_t>((channels[channel] * weight + *pixel * (256 - weight) + 128) >> 8);
+        *pixel = static_cast<std::uint8_t>(
+            (channels[channel] * weight + *pixel * (256 - weight) + 128) >> 8);
       }
     }
   }
@@ -102,16 +105,22 @@ Raster ReadBitmap(std::string_view bytes) {
   }
   const std::int32_t width = static_cast<std::int32_t>(Read32(bytes, 18));
   const std::int32_t signedHeight = static_cast<std::int32_t>(Read32(bytes, 22));
-  if (Read16(bytes, 28) != 24 || Read32(bytes, 30) != 0 || width <= 0 || signedHeight == 0) {
+  if (Read16(bytes, 28) != 24 || Read32(bytes, 30) != 0) {
     throw std::runtime_error("the picture is not an uncompressed 24-bit BMP picture");
   }
+  if (width <= 0 || width > kLargestSide || signedHeight == 0 || signedHeight < -kLargestSide ||
+      signedHeight > kLargestSide) {
+    throw std::runtime_error("the BMP picture's size is not a picture of FFmpeg's");
+  }
   const std::int32_t height = std::abs(signedHeight);
-  Raster raster(width, height);
   const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
   const std::size_t offset = Read32(bytes, 10);
-  if (offset > bytes.size() || (bytes.size() - offset) / stride < static_cast<std::size_t>(height)) {
+  // Checked before the picture is made: the header alone cannot make it allocate.
+  if (offset > bytes.size() ||
+      (bytes.size() - offset) / stride < static_cast<std::size_t>(height)) {
     throw std::runtime_error("the BMP picture is cut short");
   }
+  Raster raster(width, height);
   for (std::int32_t y = 0; y < height; ++y) {
     // Bottom-up unless the height is negative.
     const std::size_t fileRow = signedHeight > 0 ? height - 1 - y : y;

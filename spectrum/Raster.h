@@ -26,8 +26,8 @@ class Raster {
 
   // Paints the rectangle, clipped to the picture; `opacity` from 0 to 1 mixes the colour with
   // what is there.
-  void Fill(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-            Colour colour, double opacity = 1);
+  void Fill(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, Colour colour,
+            double opacity = 1);
 
   // The rectangle's pixels as a picture of their own; it must lie within this one.
   Raster Crop(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) const;

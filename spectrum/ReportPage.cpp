@@ -131,12 +131,6 @@ std::string NumberCell(std::string_view column, std::int32_t value) {
 }
 
 // "16.76 kHz": to the ten hertz, as the cut-off's sentence gives it.
-std::string Kilohertz(std::int32_t hertz) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%.2f kHz", hertz / 1000.0);
-  return text;
-}
-
 // The thumbnail only on demand, so that a row stays one or two lines high; it links to the
 // whole picture.
 std::string PictureCell(const PageRow& row) {

@@ -19,7 +19,8 @@ std::vector<std::uint8_t> ReadGzip(const char* path) {
   if (file == nullptr) return bytes;
   std::uint8_t buffer[65536];
   int read = 0;
-  while ((read = gzread(file, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + read);
+  while ((read = gzread(file, buffer, sizeof buffer)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + read);
   gzclose(file);
   return bytes;
 }

@@ -88,10 +88,11 @@ std::u32string AsRead(std::u32string_view text) {
   std::u32string read;
   for (const char32_t c : text) {
     const std::array<std::uint8_t, kGlyphHeight>& rows = GlyphOf(c).rows;
-    read.push_back(c == U' ' ? U' '
-                             : std::find_if(kFontGlyphs.begin(), kFontGlyphs.end(),
-                                            [&](const FontGlyph& g) { return g.rows == rows; })
-                                   ->codePoint);
+    read.push_back(
+        c == U' ' ? U' '
+                  : std::find_if(kFontGlyphs.begin(), kFontGlyphs.end(), [&](const FontGlyph& g) {
+                      return g.rows == rows;
+                    })->codePoint);
   }
   return read;
 }
@@ -100,9 +101,8 @@ std::u32string AsRead(std::u32string_view text) {
 std::u32string TextEndingAt(const test::RgbPicture& picture, int right, int y,
                             std::uint32_t colour) {
   int x = right;
-  while (x - kGlyphWidth >= 0 &&
-         (CharacterAt(picture, x - kGlyphWidth, y, colour) != 0 ||
-          CharacterAt(picture, x - 2 * kGlyphWidth, y, colour) != 0)) {
+  while (x - kGlyphWidth >= 0 && (CharacterAt(picture, x - kGlyphWidth, y, colour) != 0 ||
+                                  CharacterAt(picture, x - 2 * kGlyphWidth, y, colour) != 0)) {
     x -= kGlyphWidth;
   }
   return TextAt(picture, x, y, colour);
@@ -131,8 +131,8 @@ struct DrawingCase {
   std::int32_t frequency, realRate;
   MatchState matched;
   std::int32_t sampleRate;
-  std::set<int> cutoffRows, bandRows;  // counted from the plot's bottom
-  std::u32string outcome;              // the title's second line
+  std::set<int> cutoffRows, bandRows;   // counted from the plot's bottom
+  std::u32string outcome;               // the title's second line
   std::set<std::u32string> bandLabels;  // those that fit
 };
 
@@ -145,9 +145,9 @@ class PictureDrawingTest : public testing::TestWithParam<DrawingCase> {
     opinion_.assessment.kind = AssessmentKind::kLossySourced;
     opinion_.assessment.fitsRate = 128;
     pictures_.rendered = BlackBitmap(kWidth, kHeight);
-    DrawReadablePictures({path_, 320, GetParam().frequency, GetParam().realRate,
-                          GetParam().matched, opinion_},
-                         pictures_);
+    DrawReadablePictures(
+        {path_, 320, GetParam().frequency, GetParam().realRate, GetParam().matched, opinion_},
+        pictures_);
   }
   const std::string path_ = "/music/song.mp3";
   SecondOpinion opinion_;
@@ -192,9 +192,8 @@ TEST_P(PictureDrawingTest, DrawsTheTitleTheLinesAndTheirLabels) {
   }
   std::set<std::u32string> labels;
   for (const int row : c.bandRows) {
-    const std::u32string label =
-        TextEndingAt(picture, kPlotLeft + 1024 - 5, kPlotBottom - row - 2 - kGlyphHeight,
-                     kLabelGrey);
+    const std::u32string label = TextEndingAt(picture, kPlotLeft + 1024 - 5,
+                                              kPlotBottom - row - 2 - kGlyphHeight, kLabelGrey);
     if (!label.empty()) labels.insert(label);
   }
   EXPECT_EQ(labels, c.bandLabels);
@@ -268,8 +267,8 @@ TEST(PictureThumbnail, ShowsTheUpperHalfWithTheCutoffAndItsLabel) {
     const std::u32string label = TextEndingAt(thumbnail, 512 - 5, y, kLabelGrey);
     if (label.ends_with(U" kbit/s")) labels.insert(label);
   }
-  EXPECT_EQ(labels, (std::set<std::u32string>{U"80 kbit/s", U"96 kbit/s", U"160 kbit/s",
-                                              U"256 kbit/s"}));
+  EXPECT_EQ(labels,
+            (std::set<std::u32string>{U"80 kbit/s", U"96 kbit/s", U"160 kbit/s", U"256 kbit/s"}));
 }
 
 // A long name keeps its beginning and its end around an ellipsis, and the title keeps to the
@@ -284,7 +283,8 @@ TEST(PictureTitle, ShortensALongNameInTheMiddle) {
       TitleOfFile({path, 128, 16000, 128, MatchState::kMatched, opinion}, 100);
   EXPECT_EQ(title.size(), 100u);
   EXPECT_EQ(title.substr(0, 4), U"aaaa");
-  EXPECT_NE(title.find(U"a\u2026a"), std::u32string::npos) << std::string(title.begin(), title.end());
+  EXPECT_NE(title.find(U"a\u2026a"), std::u32string::npos)
+      << std::string(title.begin(), title.end());
   EXPECT_TRUE(title.ends_with(U"aa-end.mp3, 128 kbit/s declared, 48 kHz, mono"));
   // Unknown facts are left out; a name that fits is whole.
   SecondOpinion unknown;
