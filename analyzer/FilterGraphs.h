@@ -16,10 +16,10 @@ inline constexpr std::int32_t kMeasuredColumns = 60;
 inline constexpr std::int32_t kMeasuredRows = 2205;
 
 // The plot area of the picture for people (without the legend around it), and its thumbnail's
-// width, in pixels.
+// width, in pixels: the thumbnail is the plot's upper half at half its size.
 inline constexpr std::int32_t kPlotWidth = 1024;
 inline constexpr std::int32_t kPlotHeight = 512;
-inline constexpr std::int32_t kThumbnailWidth = 320;
+inline constexpr std::int32_t kThumbnailWidth = kPlotWidth / 2;
 
 inline std::string MeasurementFilter() {
   return "showspectrumpic=s=" + std::to_string(kMeasuredColumns) + "x" +
@@ -27,10 +27,10 @@ inline std::string MeasurementFilter() {
 }
 
 // The branch of the measurement's filter graph that renders the picture for people, its legend's
-// frequencies in kHz.
+// frequencies in kHz at round ticks and its times as m:ss, its corner free of FFmpeg's credit.
 inline std::string ReadableSpectrumFilter() {
   return "showspectrumpic=s=" + std::to_string(kPlotWidth) + "x" + std::to_string(kPlotHeight) +
-         ":legend=1:khz=1,format=bgr24";
+         ":legend=1:khz=1:roundticks=1:mmss=1:credit=0,format=bgr24";
 }
 
 // One branch of a graph that renders several pictures from copies of the same audio: the

@@ -279,9 +279,7 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
       opinion->sampleRate = sampleRate;
       opinion->wall = ReadWall(workFolder.folder(), sampleRate, *opinion);
     }
-    if (pictures != nullptr) {
-      FinishReadablePictures(setup, workFolder.folder(), frequency, sampleRate, *pictures);
-    }
+    if (pictures != nullptr) KeepRenderedPicture(workFolder.folder(), frequency, *pictures);
     return frequency;
   } catch (const std::exception& failure) {
     DescribeFailure(failure, path);

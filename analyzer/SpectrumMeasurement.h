@@ -29,7 +29,7 @@ bool IsWorkFolderName(std::string_view name);
 // Renders the spectrum picture of the file with the tool in a fresh private work folder, reads
 // the declared sample rate and bit rate from the tool's stream line, and returns the cut-off
 // frequency in Hz or an error code. With `pictures`, the same run of the tool also renders the
-// picture for people, which gets its lines once the cut-off is known; with `opinion`, it renders
+// picture for people, kept for kelvane-spectrum to draw on; with `opinion`, it renders
 // the audio for the wall analysis, and the file's header is read. The work folder is gone when
 // the call returns.
 std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::string& path,

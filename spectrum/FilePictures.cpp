@@ -10,6 +10,7 @@
 #include "frontend/SingleFileCheck.h"
 #include "platform/Console.h"
 #include "spectrum/CheckFailure.h"
+#include "spectrum/PictureDrawing.h"
 #include "spectrum/PictureFile.h"
 
 namespace kelvane {
@@ -86,6 +87,7 @@ std::int32_t RunSingleReport(const std::string& file, const std::optional<std::s
       RunSingleFileCheck(file, [&](std::size_t, const std::string& path, std::int32_t& bitRate,
                                    std::int32_t& frequency, std::int32_t& realRate) {
         matched = Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, &pictures, opinion);
+        DrawReadablePictures({path, bitRate, frequency, realRate, matched, opinion}, pictures);
         return matched;
       });
   // A check without a verdict gives its error code as the result code; a verdict's word is
@@ -108,6 +110,7 @@ std::int32_t RunFilesReport(const std::vector<std::string>& files, Program::RunN
         SecondOpinion opinion;
         const MatchState matched =
             Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, &pictures, opinion);
+        DrawReadablePictures({path, bitRate, frequency, realRate, matched, opinion}, pictures);
         outcomes[item] = FinishFile(path, matched, CheckFailureCode(frequency, realRate), pictures,
                                     opinion, write);
         return matched;

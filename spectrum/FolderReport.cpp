@@ -20,6 +20,7 @@
 #include "spectrum/AudioCollection.h"
 #include "spectrum/EarlierReport.h"
 #include "spectrum/JsonRun.h"
+#include "spectrum/PictureDrawing.h"
 #include "spectrum/PictureFile.h"
 #include "spectrum/ReportPage.h"
 
@@ -51,6 +52,7 @@ MatchState CheckAndDraw(const platform::HeldFolder& reportFolder, std::size_t it
   ReadablePictures pictures;
   const MatchState matched =
       Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, &pictures, opinion);
+  DrawReadablePictures({path, bitRate, frequency, realRate, matched, opinion}, pictures);
   // A check cut short by an interruption has no row, as it has no report line.
   if (platform::InterruptSignal() != 0) return matched;
   row.checked = true;

@@ -6,9 +6,9 @@
 
 #include "analyzer/CodecLowpass.h"
 #include "analyzer/FilterGraphs.h"
-#include "analyzer/ReadablePicture.h"
 #include "frontend/ResultCode.h"
 #include "spectrum/CheckFailure.h"
+#include "spectrum/PictureDrawing.h"
 #include "spectrum/UnicodeText.h"
 
 namespace kelvane {
@@ -132,12 +132,6 @@ std::string NumberCell(std::string_view column, std::int32_t value) {
 }
 
 // "16.76 kHz": to the ten hertz, as the cut-off's sentence gives it.
-std::string Kilohertz(std::int32_t hertz) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%.2f kHz", hertz / 1000.0);
-  return text;
-}
-
 // The thumbnail only on demand, so that a row stays one or two lines high; it links to the
 // whole picture.
 std::string PictureCell(const PageRow& row) {
@@ -304,12 +298,17 @@ std::string Summary(const std::vector<PageRow>& rows, std::size_t fileCount) {
   return summary;
 }
 
-// A colour of FFmpeg's, "0xRRGGBB" with "@" and its opacity or without, as CSS's background.
-std::string CssBackground(std::string_view colour) {
-  const std::size_t at = colour.find('@');
-  const std::string rgb = "#" + std::string(colour.substr(2, 6));
-  if (at == std::string_view::npos) return "background: " + rgb;
-  return "background: " + rgb + "; opacity: " + std::string(colour.substr(at + 1));
+// A line's colour as CSS's background.
+std::string CssBackground(const LineColour& colour) {
+  char text[64];
+  std::snprintf(text, sizeof text, "background: #%02X%02X%02X", colour.red, colour.green,
+                colour.blue);
+  std::string css = text;
+  if (colour.opacity < 1) {
+    std::snprintf(text, sizeof text, "; opacity: %g", colour.opacity);
+    css += text;
+  }
+  return css;
 }
 
 // What the lines and colours on the pictures mean; the swatches in the pictures' own colours,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/e2e/Kelvane.h"
@@ -94,6 +95,23 @@ bool IsCutoffRow(const test::RgbPicture& picture, int y) {
   return true;
 }
 
+// Whether any pixel of the rectangle is the colour.
+bool HasColour(const test::RgbPicture& picture, int left, int top, int width, int height,
+               std::uint32_t colour) {
+  for (int y = std::max(top, 0); y < std::min(top + height, picture.height); ++y) {
+    for (int x = std::max(left, 0); x < std::min(left + width, picture.width); ++x) {
+      if (picture.At(x, y) == colour) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the legend drew a tick at the pixel: grey on its black.
+bool IsTick(const test::RgbPicture& picture, int x, int y) {
+  const std::uint32_t pixel = picture.At(x, y);
+  return (pixel >> 16 & 0xFF) > 150 && (pixel >> 8 & 0xFF) > 150 && (pixel & 0xFF) > 150;
+}
+
 struct PictureCase {
   std::string fixture;
   int sampleRate;
@@ -128,8 +146,75 @@ TEST_P(CutoffLineTest, SitsAtTheMeasuredFrequency) {
   }
   EXPECT_EQ(cutoffRows, (std::vector<int>{row - 1, row, row + 1}));
   // The line stays inside the plot.
-  EXPECT_NE(picture.At((picture.width - kPlotWidth) / 2 - 1, row), kCutoffGreen);
+  const int left = (picture.width - kPlotWidth) / 2;
+  EXPECT_NE(picture.At(left - 1, row), kCutoffGreen);
+  // Its label just above it (or below, at the top of the plot), and the title's two lines in
+  // white above the plot.
+  EXPECT_TRUE(HasColour(picture, left, row - 19, 200, 16, kCutoffGreen) ||
+              HasColour(picture, left, row + 2, 200, 16, kCutoffGreen));
+  EXPECT_TRUE(HasColour(picture, 0, 4, picture.width, 16, 0xFFFFFF));
+  EXPECT_TRUE(HasColour(picture, 0, 22, picture.width, 16, 0xFFFFFF));
+
+  // The thumbnail, from a folder's report: the plot's upper half at half its size, with the
+  // line where the plot's row falls in it when it does.
+  const test::ScratchFolder reportFolder;
+  std::filesystem::create_directory(reportFolder / "in");
+  std::filesystem::copy_file(test::Fixture(c.fixture), reportFolder / "in/a.mp3");
+  kelvane.RunSpectrum({reportFolder / "in", reportFolder / "out"});
+  const test::RgbPicture thumbnail = test::ReadPng(reportFolder / "out/00001-a.thumb.png");
+  ASSERT_EQ(thumbnail.problem, "");
+  EXPECT_EQ(thumbnail.width, kPlotWidth / 2);
+  EXPECT_EQ(thumbnail.height, kPlotHeight / 4);
+  if (bin >= kPlotHeight / 2) {
+    const int thumbRow = thumbnail.height - 1 - (bin - kPlotHeight / 2) / 2;
+    EXPECT_EQ(thumbnail.At(thumbnail.width / 2, thumbRow), kCutoffGreen);
+  }
 }
+
+class LegendTicksTest : public testing::TestWithParam<PictureCase> {};
+
+// The frequency axis has a long tick at each multiple of 2 kHz (1 kHz when half the sample rate
+// spreads fewer hertz over the rows), at its row, and nowhere else; the time axis has its long
+// ticks equally spaced, at least 80 columns apart as FFmpeg's own are.
+TEST_P(LegendTicksTest, FallAtRoundFrequenciesAndTimes) {
+  const PictureCase& c = GetParam();
+  const test::Kelvane kelvane;
+  const test::ScratchFolder folder;
+  kelvane.RunSpectrum({test::Fixture(c.fixture), folder / "picture.png"});
+  const test::RgbPicture picture = test::ReadPng(folder / "picture.png");
+  ASSERT_EQ(picture.problem, "");
+  const int left = (picture.width - kPlotWidth) / 2;
+  const int bottom = picture.height - 1 - kLegendBelowPlot;  // row 0 of the plot
+  const double range = c.sampleRate / 2.0;
+  const double step = range * 40 / kPlotHeight > 1000 ? 2000 : 1000;
+  std::set<int> expected, ticks;
+  for (double hertz = 0; std::lround(hertz * kPlotHeight / range) < kPlotHeight; hertz += step) {
+    expected.insert(bottom - static_cast<int>(std::lround(hertz * kPlotHeight / range)));
+  }
+  for (int y = bottom - kPlotHeight + 1; y <= bottom; ++y) {
+    if (IsTick(picture, left - 3, y)) ticks.insert(y);
+  }
+  EXPECT_EQ(ticks, expected);
+
+  std::vector<int> times;
+  for (int x = left; x < left + kPlotWidth; ++x) {
+    if (IsTick(picture, x, bottom - kPlotHeight - 2)) times.push_back(x);
+  }
+  ASSERT_GE(times.size(), 2U);
+  EXPECT_EQ(times.front(), left);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(times[i] - times[i - 1], 80);
+    EXPECT_LE(std::abs((times[i] - times[i - 1]) - (times[1] - times[0])), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LegendTicksTest,
+                         testing::Values(PictureCase{"fake-320.mp3", 44100},
+                                         PictureCase{"genuine-48k-192.mp3", 48000},
+                                         PictureCase{"genuine-22k-64.mp3", 22050}),
+                         [](const testing::TestParamInfo<PictureCase>& param) {
+                           return test::FixtureTestName(param.param.fixture);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Files, CutoffLineTest,
                          testing::Values(PictureCase{"genuine-128.mp3", 44100},
@@ -290,7 +375,11 @@ TEST(SpectrumFailedCheck, SaysWhyAndWritesThePictureWhenThereIsOne) {
   EXPECT_TRUE(Contains(silent.error, "no verdict for " + test::Fixture("silent-128.mp3") +
                                          ": the cut-off is below 5200 Hz"))
       << silent.error;
-  EXPECT_EQ(test::ReadPng(folder / "silent.png").problem, "");
+  const test::RgbPicture silentPicture = test::ReadPng(folder / "silent.png");
+  EXPECT_EQ(silentPicture.problem, "");
+  // No cut-off was measured: no line, and no label.
+  EXPECT_FALSE(
+      HasColour(silentPicture, 0, 0, silentPicture.width, silentPicture.height, kCutoffGreen));
 
   const test::RunResult text =
       kelvane.RunSpectrum({test::Fixture("text.mp3"), folder / "text.png"});

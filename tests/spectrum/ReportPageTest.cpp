@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "analyzer/ReadablePicture.h"
 #include "frontend/ResultCode.h"
 #include "spectrum/CheckFailure.h"
+#include "spectrum/PictureDrawing.h"
 #include "spectrum/UnicodeText.h"
 
 namespace kelvane {
@@ -453,10 +453,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReportPage, ExplainsThePicturesLinesInTheirOwnColours) {
   const std::string page = ReportPage("music", {RowOf("a.mp3", MatchState::kMatched)}, 1, kRun);
-  EXPECT_TRUE(Contains(page, "<span class=\"line cutoff\"><span style=\"background: #" +
-                                 std::string(kCutoffColour.substr(2)) +
-                                 "; height: " + std::to_string(kCutoffThickness) +
-                                 "px\"></span></span>the measured cut-off"));
+  EXPECT_TRUE(Contains(page,
+                       "<span class=\"line cutoff\"><span style=\"background: #00FF00"
+                       "; height: " +
+                           std::to_string(kCutoffThickness) +
+                           "px\"></span></span>the measured cut-off"));
   EXPECT_TRUE(Contains(page,
                        "<span class=\"line band\"><span style=\"background: #FFFFFF; "
                        "opacity: 0.35; height: 1px\"></span></span>the frequencies where "
