@@ -1,15 +1,19 @@
 /* Compares the small naive transform of the patched FFmpeg's libavutil, which GCC and Clang
- * compute eight outputs at a time with vector types, with the plain loop it replaced, on random
- * input: every output must be the same, bit for bit, for each length and direction in the table.
- * The lengths are those for which libavutil has no other transform (primes and 7 x 7, the factor
- * of the picture's 4410-point windows), on both sides of a multiple of the block of eight; each
- * case also checks that libavutil chose the naive transform for it. */
+ * compute eight outputs at a time with vector types (with AVX where the processor has it), with
+ * the plain loop it replaced, on random input: every output must be the same, bit for bit, for
+ * each length and direction in the table. Real input (every imaginary part zero, as in the
+ * picture's windows) takes a path without the zero products, whose outputs may differ only in
+ * the sign of a zero: they must be equal in value. The lengths are those for which libavutil has
+ * no other transform (primes and 7 x 7, the factor of the picture's 4410-point windows), on both
+ * sides of a multiple of the block of eight; each case runs with the processor's flags and
+ * without AVX, and checks that libavutil chose the naive transform's version for them. */
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "libavutil/cpu.h"
 #include "libavutil/log.h"
 #include "libavutil/mem.h"
 #include "libavutil/tx.h"
@@ -66,28 +70,51 @@ struct Case {
   int inverse;
 };
 
-static int Check(struct Case c) {
+/* The imaginary parts of the input: random, zero, or zero with alternating signs. */
+enum Input { kComplex, kReal, kSignedZeros };
+static const char *const inputNames[] = {"complex", "real", "real with -0"};
+
+static float ImaginaryPart(enum Input kind, int n, uint32_t *state) {
+  if (kind == kComplex) return RandomSample(state);
+  return kind == kSignedZeros && n % 2 ? -0.0f : 0.0f;
+}
+
+/* The same value: bit for bit, or for real input equal (a zero's sign aside). */
+static int Same(enum Input kind, float a, float b) {
+  return kind == kComplex ? memcmp(&a, &b, sizeof a) == 0 : a == b;
+}
+
+static int Check(struct Case c, enum Input kind, int withoutAvx) {
   const char *direction = c.inverse ? "inverse" : "forward";
+  const int flags = av_get_cpu_flags();
+  /* The version for AVX where the processor has it and it is not turned off (x86 only). */
+  const int avx = !withoutAvx && (flags & AV_CPU_FLAG_AVX);
   AVTXContext *context = NULL;
   av_tx_fn transform = NULL;
   const float scale = 1.0f;
   chosenLength = 0;
   chosen[0] = '\0';
-  if (av_tx_init(&context, &transform, AV_TX_FLOAT_FFT, c.inverse, c.length, &scale, 0) < 0) {
+  if (withoutAvx) av_force_cpu_flags(flags & ~AV_CPU_FLAG_AVX);
+  const int initFailed =
+      av_tx_init(&context, &transform, AV_TX_FLOAT_FFT, c.inverse, c.length, &scale, 0) < 0;
+  av_force_cpu_flags(-1);
+  if (initFailed) {
     printf("length %d, %s: av_tx_init failed\n", c.length, direction);
     return 1;
   }
   int failed = 0;
-  /* The log lists the candidates, then the tree of the chosen transforms from the top. */
-  static const char treeTitle[] = "Transform tree:\n", naive[] = "fft_naive_small_float";
+  /* The log lists the candidates, then the tree of the chosen transforms from the top, each
+   * with its name and a blank. */
+  static const char treeTitle[] = "Transform tree:\n";
+  const char *naive = avx ? "fft_naive_small_avx_float_c " : "fft_naive_small_float_c ";
   const char *tree = strstr(chosen, treeTitle);
   if (tree != NULL) {
     tree += strlen(treeTitle);
     tree += strspn(tree, " ");
   }
   if (tree == NULL || strncmp(tree, naive, strlen(naive)) != 0) {
-    printf("length %d, %s: libavutil chose another transform: %.60s\n", c.length, direction,
-           tree != NULL ? tree : "none");
+    printf("length %d, %s: libavutil chose another transform than %s: %.60s\n", c.length,
+           direction, naive, tree != NULL ? tree : "none");
     failed = 1;
   }
   AVComplexFloat *input = av_malloc_array(c.length, sizeof *input);
@@ -97,15 +124,16 @@ static int Check(struct Case c) {
   for (int round = 0; round < 4 && !failed; round++) {
     for (int n = 0; n < c.length; n++) {
       input[n].re = RandomSample(&state);
-      input[n].im = RandomSample(&state);
+      input[n].im = ImaginaryPart(kind, n, &state);
     }
     transform(context, output, input, sizeof *output);
     PlainTransform(c.length, c.inverse, input, expected);
     for (int k = 0; k < c.length; k++) {
-      if (memcmp(&output[k], &expected[k], sizeof output[k]) != 0) {
-        printf("length %d, %s: output %d is %.9g%+.9gi, the plain loop gives %.9g%+.9gi\n",
-               c.length, direction, k, output[k].re, output[k].im, expected[k].re,
-               expected[k].im);
+      if (!Same(kind, output[k].re, expected[k].re) || !Same(kind, output[k].im, expected[k].im)) {
+        printf("length %d, %s, %s input%s: output %d is %.9g%+.9gi, the plain loop gives "
+               "%.9g%+.9gi\n",
+               c.length, direction, inputNames[kind], withoutAvx ? ", without AVX" : "", k,
+               output[k].re, output[k].im, expected[k].re, expected[k].im);
         failed = 1;
         break;
       }
@@ -124,9 +152,15 @@ int main(void) {
   };
   av_log_set_level(AV_LOG_DEBUG);
   av_log_set_callback(KeepLog);
-  int failures = 0;
-  const int count = (int)(sizeof cases / sizeof cases[0]);
-  for (int i = 0; i < count; i++) failures += Check(cases[i]);
+  int failures = 0, count = 0;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    for (enum Input kind = kComplex; kind <= kSignedZeros; kind++) {
+      for (int withoutAvx = 0; withoutAvx <= 1; withoutAvx++) {
+        failures += Check(cases[i], kind, withoutAvx);
+        count++;
+      }
+    }
+  }
   printf("naive transform: %d passed, %d failed\n", count - failures, failures);
   return failures != 0;
 }
