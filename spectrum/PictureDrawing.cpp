@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyzer/BandTable.h"
+#include "analyzer/CodecLowpass.h"
 #include "analyzer/FilterGraphs.h"
 #include "analyzer/ReadablePicture.h"
 #include "analyzer/SecondOpinion.h"
@@ -163,12 +164,22 @@ std::int32_t PlotRowOfFrequency(std::int32_t frequency, std::int32_t sampleRate)
 }
 
 std::u32string TitleOfFile(const CheckedFile& file, std::int32_t columns) {
+  const StreamDescription& stream = file.opinion.stream;
+  const CodecFamily family = CodecFamilyOf(stream.codec);
   std::string facts;
-  if (file.bitRate > 0) facts += ", " + std::to_string(file.bitRate) + " kbit/s declared";
-  if (file.opinion.sampleRate > 0) facts += ", " + SampleRateText(file.opinion.sampleRate);
-  if (file.opinion.header.frame && file.opinion.header.channels > 0) {
-    facts += file.opinion.header.channels == 1 ? ", mono" : ", stereo";
+  if (family == CodecFamily::kLossless) {
+    facts += ", " + stream.codec + " lossless";
+    if (stream.bitDepth > 0) facts += ", " + std::to_string(stream.bitDepth) + "-bit";
+  } else if (family != CodecFamily::kMpeg) {
+    facts += ", " + stream.codec;
   }
+  if (file.bitRate > 0 && family != CodecFamily::kLossless) {
+    facts += ", " + std::to_string(file.bitRate) + " kbit/s declared";
+  }
+  if (file.opinion.sampleRate > 0) facts += ", " + SampleRateText(file.opinion.sampleRate);
+  const std::int32_t channels =
+      file.opinion.header.frame ? file.opinion.header.channels : stream.channels;
+  if (channels > 0) facts += channels == 1 ? ", mono" : ", stereo";
   const std::u32string name = DecodeUtf8(platform::NameInPath(file.path));
   const std::int32_t room =
       std::max<std::int32_t>(columns - static_cast<std::int32_t>(facts.size()), 8);
@@ -177,14 +188,18 @@ std::u32string TitleOfFile(const CheckedFile& file, std::int32_t columns) {
 
 std::u32string TitleOfOutcome(const CheckedFile& file) {
   std::u32string title;
+  const std::string verdict = file.matched == MatchState::kMatched ? "genuine" : "fake";
   if (file.matched == MatchState::kAbsent) {
     title = Ascii("no cut-off line: " +
                   CheckFailureReason(CheckFailureCode(file.frequency, file.realRate)));
-  } else {
+  } else if (CodecFamilyOf(file.opinion.stream.codec) != CodecFamily::kMpeg) {
+    // The band table is MP3's: other audio's verdict is its assessment's.
     title =
-        Ascii("cut-off " + Kilohertz(file.frequency)) + U" \u2192 " +
-        Ascii(std::to_string(file.realRate) + " kbit/s: declared " + std::to_string(file.bitRate) +
-              ", " + (file.matched == MatchState::kMatched ? "genuine" : "fake"));
+        Ascii("cut-off " + Kilohertz(file.frequency) + ": judged by its assessment, " + verdict);
+  } else {
+    title = Ascii("cut-off " + Kilohertz(file.frequency)) + U" \u2192 " +
+            Ascii(std::to_string(file.realRate) + " kbit/s: declared " +
+                  std::to_string(file.bitRate) + ", " + verdict);
   }
   const Assessment& assessment = file.opinion.assessment;
   std::string opinion = "; second opinion: " + std::string(AssessmentName(assessment.kind));

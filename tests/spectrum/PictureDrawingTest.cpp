@@ -292,6 +292,39 @@ TEST(PictureTitle, ShortensALongNameInTheMiddle) {
             DecodeUtf8(std::string(300, 'a') + "-end.mp3"));
 }
 
+// The title names what the file is: its codec (lossless with its bit depth), the declared rate
+// of lossy audio, the sample rate and channels; other audio than MPEG is judged by its
+// assessment, not by MP3's band table.
+struct CodecTitleCase {
+  std::string name;
+  std::string codec;
+  std::int32_t bitDepth, bitRate;
+  std::u32string file, outcome;
+};
+
+class CodecTitleTest : public testing::TestWithParam<CodecTitleCase> {};
+
+TEST_P(CodecTitleTest, SaysWhatTheFileIsAndHowItWasJudged) {
+  SecondOpinion opinion;
+  opinion.sampleRate = 44100;
+  opinion.stream = {.codec = GetParam().codec, .bitDepth = GetParam().bitDepth, .channels = 2};
+  const CheckedFile file{"a/song", GetParam().bitRate,      16760,
+                         128,      MatchState::kNotMatched, opinion};
+  EXPECT_EQ(TitleOfFile(file, 200), GetParam().file);
+  EXPECT_TRUE(TitleOfOutcome(file).starts_with(GetParam().outcome));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, CodecTitleTest,
+    testing::Values(
+        CodecTitleCase{"Mp3", "mp3", -1, 320, U"song, 320 kbit/s declared, 44.1 kHz, stereo",
+                       U"cut-off 16.76 kHz \u2192 128 kbit/s: declared 320, fake;"},
+        CodecTitleCase{"Flac", "flac", 24, -1, U"song, flac lossless, 24-bit, 44.1 kHz, stereo",
+                       U"cut-off 16.76 kHz: judged by its assessment, fake;"},
+        CodecTitleCase{"Aac", "aac", -1, 256, U"song, aac, 256 kbit/s declared, 44.1 kHz, stereo",
+                       U"cut-off 16.76 kHz: judged by its assessment, fake;"}),
+    [](const testing::TestParamInfo<CodecTitleCase>& c) { return c.param.name; });
+
 struct FailureCase {
   std::string name;
   std::string rendered;
