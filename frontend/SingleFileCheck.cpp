@@ -9,9 +9,12 @@ namespace kelvane {
 
 std::int32_t SingleFileResult(std::int32_t bitRate, std::int32_t frequency, std::int32_t realRate,
                               MatchState matched) {
-  if (const std::int32_t failure = CheckFailureCode(frequency, realRate); failure != 0) {
-    return PackErrorResult(failure);
-  }
+  const std::int32_t failure = CheckFailureCode(frequency, realRate);
+  if (failure != 0 && matched == MatchState::kAbsent) return PackErrorResult(failure);
+  // A verdict comes with both rates, except for audio other than MPEG, which MP3's band table
+  // does not judge (kelvane-spectrum's verdict is then the assessment's): its rates are packed
+  // as none.
+  if (failure != 0) bitRate = realRate = 0;
   return PackSuccessResult(
       static_cast<std::uint8_t>(Mode::kSingleFile), matched == MatchState::kMatched ? 0 : 1,
       static_cast<std::uint32_t>(bitRate), static_cast<std::uint32_t>(realRate));

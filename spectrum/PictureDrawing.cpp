@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "analyzer/BandTable.h"
@@ -127,11 +128,14 @@ void DrawLinesAndLabels(Raster& raster, const PlotArea& area, const CheckedFile&
                     ColourOf(kCutoffColour), false);
     }
   }
+  // The table's top (a line only at sample rates above 44.1 kHz) starts no rate of its own:
+  // a rate is labelled at the lowest line it starts at.
+  std::int32_t labelled = -1;
   for (const std::int32_t limit : limits) {
+    const std::int32_t rate = EstimateBitrateFromFrequency(limit);
     const std::int32_t row = PlotRowOfFrequency(limit, sampleRate);
-    if (!area.Shows(row)) continue;
-    drawing.Label(row, 1, Ascii(std::to_string(EstimateBitrateFromFrequency(limit)) + " kbit/s"),
-                  kBandLabelColour, true);
+    if (rate == std::exchange(labelled, rate) || !area.Shows(row)) continue;
+    drawing.Label(row, 1, Ascii(std::to_string(rate) + " kbit/s"), kBandLabelColour, true);
   }
 }
 

@@ -274,6 +274,8 @@ TEST_P(JsonFormatTest, GivesTheFormatCodecBitDepthAndAssessment) {
   EXPECT_EQ(Field(lines[0], "assessment"), c.assessment) << Field(lines[0], "reason");
   // A lossy source is a fake for the run's count; a genuine file is not.
   EXPECT_EQ(Field(lines[0], "verdict"), c.assessment == "lossy-sourced" ? "false" : "true");
+  // A verdict's result code is no error's, though MP3's band table gives no estimate.
+  EXPECT_EQ(json.error.find("ResultCode: -"), std::string::npos) << json.error;
   EXPECT_TRUE(kelvane.Leftovers().empty());
 }
 

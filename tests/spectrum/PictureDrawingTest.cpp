@@ -180,7 +180,10 @@ TEST_P(PictureDrawingTest, DrawsTheTitleTheLinesAndTheirLabels) {
 
   EXPECT_EQ(TextAt(picture, 8, 4, kWhite),
             AsRead(U"song.mp3, 320 kbit/s declared, " +
-                   std::u32string(c.sampleRate == 8000 ? U"8 kHz" : U"44.1 kHz") + U", stereo"));
+                   std::u32string(c.sampleRate == 8000    ? U"8 kHz"
+                                  : c.sampleRate == 48000 ? U"48 kHz"
+                                                          : U"44.1 kHz") +
+                   U", stereo"));
   EXPECT_EQ(TextAt(picture, 8, 22, kWhite), AsRead(c.outcome));
 
   if (!c.cutoffRows.empty()) {
@@ -190,13 +193,14 @@ TEST_P(PictureDrawingTest, DrawsTheTitleTheLinesAndTheirLabels) {
   } else {
     EXPECT_FALSE(HasColour(picture, kGreen));
   }
-  std::set<std::u32string> labels;
+  // Each label once, however many lines its rate starts at.
+  std::multiset<std::u32string> labels;
   for (const int row : c.bandRows) {
     const std::u32string label = TextEndingAt(picture, kPlotLeft + 1024 - 5,
                                               kPlotBottom - row - 2 - kGlyphHeight, kLabelGrey);
     if (!label.empty()) labels.insert(label);
   }
-  EXPECT_EQ(labels, c.bandLabels);
+  EXPECT_EQ(labels, std::multiset<std::u32string>(c.bandLabels.begin(), c.bandLabels.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,6 +219,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {U"32 kbit/s", U"40 kbit/s", U"48 kbit/s", U"56 kbit/s", U"64 kbit/s",
                      U"80 kbit/s", U"96 kbit/s", U"128 kbit/s", U"160 kbit/s", U"192 kbit/s",
                      U"256 kbit/s", U"320 kbit/s"}},
+        // At 48 kHz the table's top, 22.05 kHz, is a line too, which starts no rate of its own;
+        // 48 kbit/s's label would overlap 40's.
+        DrawingCase{
+            "FakeAt48000",
+            16760,
+            128,
+            MatchState::kNotMatched,
+            48000,
+            {356, 357, 358},
+            {110, 145, 160, 192, 230, 273, 315, 334, 362, 384, 405, 422, 470},
+            U"cut-off 16.76 kHz \u2192 128 kbit/s: declared 320, fake; second opinion: "
+            U"lossy-sourced, fits 128 kbit/s",
+            {U"32 kbit/s", U"40 kbit/s", U"56 kbit/s", U"64 kbit/s", U"80 kbit/s", U"96 kbit/s",
+             U"128 kbit/s", U"160 kbit/s", U"192 kbit/s", U"256 kbit/s", U"320 kbit/s"}},
         // A file at 8 kHz shows up to 4 kHz, below the lowest band edge.
         DrawingCase{"GenuineAt8000",
                     3000,
