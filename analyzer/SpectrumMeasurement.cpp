@@ -112,10 +112,41 @@ bool ExitsWithFailure(platform::Child& tool) {
   return status && *status != 0;
 }
 
+// The path by which the tool names `name` in the check's work folder (through the folder's
+// descriptor where the system has one).
+std::string ToolPathInWorkFolder(const platform::HeldFolder& workFolder, std::string_view name) {
+  return workFolder.PathThroughHandle(std::string(name), platform::kInheritedFolderDescriptor);
+}
+
+// The arguments with those that write the graph's output `label` (or its only output, for an
+// empty label) as the one picture `name` in the work folder.
+std::vector<std::string> AppendPictureOutput(std::vector<std::string> arguments,
+                                             const platform::HeldFolder& workFolder,
+                                             std::string_view label, std::string_view name) {
+  if (!label.empty()) arguments.insert(arguments.end(), {"-map", std::string(label)});
+  // "-update 1" writes the one picture under its name as it is: a '%' in the temporary folder's
+  // path is not a pattern.
+  arguments.insert(arguments.end(), {"-update", "1", ToolPathInWorkFolder(workFolder, name)});
+  return arguments;
+}
+
 // Samples of a long file that do not fit in the tool's memory go to a temporary file: in the
 // work folder, which goes with the check, never in a folder that others share.
 std::string TemporaryFilesFolder(const platform::HeldFolder& workFolder) {
   return ToolPathInWorkFolder(workFolder, ".");
+}
+
+// How a check starts the tool in its work folder: in its confinement, with the open file it
+// reads (`input`, of `inputBytes`, or kNoHandle), its temporary files kept in the work folder.
+platform::ChildSetup ToolChildSetup(const MeasurementSetup& setup,
+                                    const platform::HeldFolder& workFolder,
+                                    platform::NativeHandle input, std::uint64_t inputBytes) {
+  return {.input = input,
+          .program = setup.program,
+          .folder = workFolder.handle(),
+          .withoutVariables = kToolOwnVariables,
+          .variables = {{"TMPDIR", TemporaryFilesFolder(workFolder)}},
+          .confinement = ToolConfinement(setup.confined, inputBytes)};
 }
 
 // The tool's arguments after its input: the measurement's picture, and from copies of the same
@@ -202,35 +233,10 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
 
 }  // namespace
 
-platform::ChildSetup ToolChildSetup(const MeasurementSetup& setup,
-                                    const platform::HeldFolder& workFolder,
-                                    platform::NativeHandle input, std::uint64_t inputBytes) {
-  return {.input = input,
-          .program = setup.program,
-          .folder = workFolder.handle(),
-          .withoutVariables = kToolOwnVariables,
-          .variables = {{"TMPDIR", TemporaryFilesFolder(workFolder)}},
-          .confinement = ToolConfinement(setup.confined, inputBytes)};
-}
-
-std::string ToolPathInWorkFolder(const platform::HeldFolder& workFolder, std::string_view name) {
-  return workFolder.PathThroughHandle(std::string(name), platform::kInheritedFolderDescriptor);
-}
-
 std::string ReadToolPicture(const platform::HeldFolder& workFolder, std::string_view name) {
   const std::optional<platform::HeldFile> file =
       platform::OpenOwnFile(workFolder, std::string(name), platform::OwnFilePlace::kWorkFolder);
   return file ? file->ReadAll() : std::string();
-}
-
-std::vector<std::string> AppendPictureOutput(std::vector<std::string> arguments,
-                                             const platform::HeldFolder& workFolder,
-                                             std::string_view label, std::string_view name) {
-  if (!label.empty()) arguments.insert(arguments.end(), {"-map", std::string(label)});
-  // "-update 1" writes the one picture under its name as it is: a '%' in the temporary folder's
-  // path is not a pattern.
-  arguments.insert(arguments.end(), {"-update", "1", ToolPathInWorkFolder(workFolder, name)});
-  return arguments;
 }
 
 bool IsWorkFolderName(std::string_view name) {

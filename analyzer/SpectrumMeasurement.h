@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/HeldFolder.h"
 #include "platform/Subprocess.h"
@@ -37,25 +36,9 @@ std::int32_t MeasureCutoffFrequency(const MeasurementSetup& setup, const std::st
                                     ReadablePictures* pictures = nullptr,
                                     SecondOpinion* opinion = nullptr);
 
-// The path by which the tool names `name` in the check's work folder (through the folder's
-// descriptor where the system has one).
-std::string ToolPathInWorkFolder(const platform::HeldFolder& workFolder, std::string_view name);
-
 // The whole picture `name` that the tool wrote in the check's work folder, empty when there is
 // none. The folder is the program's alone, so the permissions the tool gave the file do not
 // matter.
 std::string ReadToolPicture(const platform::HeldFolder& workFolder, std::string_view name);
-
-// The arguments with those that write the graph's output `label` (or its only output, for an
-// empty label) as the one picture `name` in the work folder.
-std::vector<std::string> AppendPictureOutput(std::vector<std::string> arguments,
-                                             const platform::HeldFolder& workFolder,
-                                             std::string_view label, std::string_view name);
-
-// How a check starts the tool in its work folder: in its confinement, with the open file it
-// reads (`input`, of `inputBytes`, or kNoHandle), its temporary files kept in the work folder.
-platform::ChildSetup ToolChildSetup(const MeasurementSetup& setup,
-                                    const platform::HeldFolder& workFolder,
-                                    platform::NativeHandle input, std::uint64_t inputBytes);
 
 }  // namespace kelvane
