@@ -215,6 +215,13 @@ Assessment Assess(const AssessmentInput& input) {
                         " of the music: its own top end, not an encoder's";
     return assessment;
   }
+  // Layer II has no lowpass of its own: where its bits run short (loud high notes at a modest
+  // rate), it leaves out its top subbands in every frame, which looks like a source's wall.
+  if (mpeg && input.header.layer == 2) {
+    return Unreliable("a wall at " + where + ", below the " + expected +
+                      " that Layer II's subbands reach: it leaves out its top subbands where its "
+                      "bits run short, so the wall can be its own");
+  }
   assessment.kind = AssessmentKind::kLossySourced;
   assessment.fitsRate = EstimateBitrateFromFrequency(wall);
   assessment.reason = "a wall at " + where + ", " + std::to_string(std::lround(input.wall.depth)) +
