@@ -319,7 +319,8 @@ std::string Legend() {
          "px\"></span></span>the measured cut-off, <span class=\"line band\"><span style=\"" +
          CssBackground(kBandColour) +
          "; height: 1px\"></span></span>the frequencies where the estimate changes from one "
-         "bit rate to the next; frequency upward in kHz, time across, loudness in colour from "
+         "bit rate to the next; frequency upward in kHz, time from left to right in minutes and "
+         "seconds, loudness in colour from "
          "black through purple, red and yellow to white (the scale on the right).</p>\n";
 }
 
