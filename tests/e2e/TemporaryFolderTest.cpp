@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "frontend/BatchCheck.h"
 #include "tests/e2e/Kelvane.h"
 
 namespace kelvane {
@@ -258,6 +259,8 @@ TEST(SharedTemporaryFolder, ALinkSwappedInPlaceOfAWorkFolderIsNotFollowed) {
 // A run killed with SIGKILL leaves its work folders; the next run removes them once they are a
 // minute old, but never those of a run still going.
 TEST(SharedTemporaryFolder, ARunKilledDuringABatchIsClearedByTheNextOne) {
+  // Each run of three files keeps as many tools going as the batch runs checks at once.
+  const long atOnce = std::min(3, SuggestedThreadCount());
   test::Kelvane kelvane;
   test::ScratchFolder record;
   kelvane.PlaceTool("[ \"$1\" = -version ] && echo 'ffmpeg version 7.1.5' && exit 0\necho $$ >> '" +
@@ -283,7 +286,7 @@ TEST(SharedTemporaryFolder, ARunKilledDuringABatchIsClearedByTheNextOne) {
     }
   };
   std::unique_ptr<test::Started> killed = started();
-  waitForTools(3);
+  waitForTools(atOnce);
   ::kill(killed->pid(), SIGKILL);
   killed->Finish();
   std::istringstream pids(test::ReadTextFile(record / "pids"));
@@ -299,15 +302,15 @@ TEST(SharedTemporaryFolder, ARunKilledDuringABatchIsClearedByTheNextOne) {
     for (int i = 0; i < 3000 && !dead(pid); ++i) ::usleep(10000);
   }
   const std::vector<std::string> abandoned = kelvane.Leftovers();
-  ASSERT_EQ(abandoned.size(), 3U);
+  ASSERT_EQ(abandoned.size(), static_cast<std::size_t>(atOnce));
   std::unique_ptr<test::Started> going = started();
-  waitForTools(6);
+  waitForTools(2 * atOnce);
   makeOld();
   std::vector<std::string> goingFolders = kelvane.Leftovers();
   std::erase_if(goingFolders, [&](const std::string& name) {
     return std::find(abandoned.begin(), abandoned.end(), name) != abandoned.end();
   });
-  EXPECT_EQ(goingFolders.size(), 3U);
+  EXPECT_EQ(goingFolders.size(), static_cast<std::size_t>(atOnce));
   EXPECT_EQ(kelvane.Run({"-v"}).status, 0);
   EXPECT_EQ(kelvane.Leftovers(), goingFolders);
   ::kill(going->pid(), SIGTERM);
