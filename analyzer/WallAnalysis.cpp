@@ -8,13 +8,17 @@
 #include <optional>
 #include <vector>
 
+#include "analyzer/FilterGraphs.h"
+#include "analyzer/IntensityLevels.h"
 #include "analyzer/SpectrumPicture.h"
 
 namespace kelvane {
 namespace {
 
-constexpr double kLevelsPerDecibel = 255.0 / 180.0;
-constexpr double kFloor = -180.0;  // dB: the picture's darkest level
+// dB: the measured picture's range (showspectrumpic's own, which MeasurementFilter keeps), down to
+// its darkest level.
+constexpr double kRange = 120.0;
+constexpr double kFloor = -kRange;
 // A stretch of time holds music when its loudest row between 300 Hz and 4 kHz reaches this
 // level (dB of full scale); silence, hiss near the last bit and an encoder's noise stay below.
 constexpr double kAudible = -100.0;
@@ -81,21 +85,18 @@ std::optional<Levels> ReadLevels(std::span<const std::uint8_t> bitmap) {
   const std::size_t offset = LittleEndian(bitmap, 10, 4);
   const auto width = static_cast<std::int32_t>(LittleEndian(bitmap, 18, 4));
   const auto height = static_cast<std::int32_t>(LittleEndian(bitmap, 22, 4));
-  if (LittleEndian(bitmap, 28, 2) != kGreyBitsPerPixel || width != kWallColumns ||
-      height != kWallRows) {
+  if (LittleEndian(bitmap, 28, 2) != kGreyBitsPerPixel || width != kMeasuredColumns ||
+      height != kMeasuredRows) {
     return {};
   }
   Levels levels{static_cast<std::size_t>(width), static_cast<std::size_t>(height), {}};
   const std::size_t stride = (levels.width + 3) / 4 * 4;
   if (offset > bitmap.size() || (bitmap.size() - offset) / stride < levels.height) return {};
   levels.values.reserve(levels.width * levels.height);
-  std::array<double, 256> decibels{};
-  for (std::size_t level = 0; level < decibels.size(); ++level) {
-    decibels[level] = kFloor + static_cast<double>(level) / kLevelsPerDecibel;
-  }
+  const std::array<double, 256> decibels = IntensityDecibels(kRange);
   // Rows are stored from the bottom (the lowest frequency) up. The levels are kept column by
   // column, in the order they are read later, and written in that order: written row by row,
-  // each would land 32 KB from the one before.
+  // each would land a column's height from the one before.
   for (std::size_t column = 0; column < levels.width; ++column) {
     for (std::size_t row = 0; row < levels.height; ++row) {
       levels.values.push_back(decibels[bitmap[offset + row * stride + column]]);
@@ -224,11 +225,6 @@ double ShareShowing(const Levels& levels, const std::vector<std::size_t>& audibl
 }
 
 }  // namespace
-
-std::string WallSpectrumFilter() {
-  return "aformat=channel_layouts=mono,showspectrumpic=s=" + std::to_string(kWallColumns) + "x" +
-         std::to_string(kWallRows) + ":legend=0:color=channel:saturation=0:drange=180,format=gray";
-}
 
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
                             const WallReading& reading) {

@@ -2,22 +2,8 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
-#include <string_view>
 
 namespace kelvane {
-
-// The size of the picture for the wall analysis: 64 stretches of time, and 4096 rows (a transform
-// of 8192 points: about 5 Hz per row at 44.1 kHz).
-inline constexpr std::int32_t kWallColumns = 64;
-inline constexpr std::int32_t kWallRows = 4096;
-
-// The branch of the measurement's filter graph that renders the audio for the wall analysis:
-// the channels mixed into one (half the work, and a lowpass cuts both alike), a picture of
-// kWallColumns x kWallRows, each pixel its level in decibels (255 levels over 180 dB, deep
-// enough for a quiet top end); and the name under which the tool writes it in the work folder.
-std::string WallSpectrumFilter();
-inline constexpr std::string_view kWallSpectrumName = "5.bmp";
 
 // A wall recurs, as an encoder's lowpass does, when it shows in this share of the music that
 // could show it.
@@ -51,8 +37,8 @@ struct WallReading {
   bool noiseFilled = false;
 };
 
-// Finds the wall in the picture that WallSpectrumFilter rendered (an 8-bit grey BMP of its size;
-// any other is refused, whatever the tool wrote) of audio at the sample rate.
+// Finds the wall in the measured picture (MeasurementFilter's: an 8-bit grey BMP of its size; any
+// other is refused, whatever the tool wrote) of audio at the sample rate.
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
                             const WallReading& reading = {});
 
