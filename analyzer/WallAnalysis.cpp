@@ -37,8 +37,8 @@ constexpr double kEdgeDrop = 12.0;
 constexpr double kWallDepth = 20.0;
 constexpr double kStaysDown = 12.0;
 constexpr double kBelowMusic = 50.0;
-// In integer samples the audio above a lowpass lies on the samples' noise floor (16 bits: near
-// -107 dB in this picture), often less than 20 dB below quiet high notes: an edge onto the floor
+// In integer samples the audio above a lowpass lies on the samples' noise floor (16 bits: under
+// this picture's own floor), often less than 20 dB below quiet high notes: an edge onto the floor
 // (the level above it within 3 dB of the lowest above it) counts from 12 dB deep, as does one
 // under Opus's noise.
 constexpr double kShallowWallDepth = 12.0;

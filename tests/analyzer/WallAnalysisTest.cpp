@@ -3,31 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
 
+#include "analyzer/FilterGraphs.h"
+#include "analyzer/IntensityLevels.h"
 #include "tests/support/Bitmap.h"
 
 namespace kelvane {
 namespace {
 
-constexpr std::int32_t kColumns = kWallColumns;
-constexpr std::int32_t kRows = kWallRows;
-constexpr double kSilent = -180.0;
+constexpr std::int32_t kColumns = kMeasuredColumns;
+constexpr std::int32_t kRows = kMeasuredRows;
+constexpr double kSilent = -120.0;
 
 // A level (dB of full scale) for a column and a frequency.
 using Profile = std::function<double(std::int32_t column, double hertz)>;
 
-// The picture WallSpectrumFilter renders of audio with that profile: 255 levels over 180 dB.
+// The grey level of the measured picture nearest a level in dB.
+std::uint8_t Grey(double decibels) {
+  static const std::array<double, 256> levels = IntensityDecibels(-kSilent);
+  const auto* nearest = std::min_element(levels.begin(), levels.end(), [decibels](double a, double b) {
+    return std::abs(a - decibels) < std::abs(b - decibels);
+  });
+  return static_cast<std::uint8_t>(nearest - levels.begin());
+}
+
+// The measured picture of audio with that profile: the intensity map's grey over 120 dB.
 std::string Rendered(const Profile& profile, std::int32_t sampleRate) {
   test::Bitmap picture = test::Bitmap::Filled(kColumns, kRows, 0);
   for (std::int32_t row = 0; row < kRows; ++row) {
     const double hertz = (row + 0.5) * sampleRate / 2.0 / kRows;
     for (std::int32_t column = 0; column < kColumns; ++column) {
-      const double level = std::clamp((profile(column, hertz) - kSilent) * 255 / 180, 0.0, 255.0);
       picture.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
-          static_cast<std::uint8_t>(std::lround(level));
+          Grey(profile(column, hertz));
     }
   }
   return picture.Encode();
@@ -97,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         // rest at 20 kHz. The 20 kHz wall is the one that recurs.
         WallCase{"EndMovesWithTheMusic",
                  [](std::int32_t column, double hertz) {
-                   return Lowpassed(column < 16 ? 12000 : 20000)(column, hertz);
+                   return Lowpassed(column < 15 ? 12000 : 20000)(column, hertz);
                  },
                  44100, false, 20000, 1.0},
         // LAME's VBR step near 16 kHz, 25 dB down, with music above it up to its lowpass.
@@ -121,7 +132,7 @@ TEST(WallAnalysis, CountsOnlyTheStretchesThatCouldShowTheWall) {
   // those that could.
   const Profile profile = [](std::int32_t column, double hertz) {
     if (hertz >= 15000) return kSilent;
-    if (column % 3 == 0 && hertz > 8000) return -150.0;
+    if (column % 3 == 0 && hertz > 8000) return kSilent;
     return -40.0;
   };
   const WallMeasurement measured = Measure(Rendered(profile, 44100), 44100);
@@ -141,7 +152,7 @@ TEST(WallAnalysis, SilenceHoldsNoMusic) {
 TEST(WallAnalysis, FindsTheTopOfQuietMusicAndTheShareOfTimeThatHoldsIt) {
   const WallMeasurement measured =
       Measure(Rendered([](std::int32_t column,
-                          double hertz) { return column < 48 && hertz < 6000 ? -90.0 : kSilent; },
+                          double hertz) { return column < 45 && hertz < 6000 ? -90.0 : kSilent; },
                        44100),
               44100);
   EXPECT_EQ(measured.audibleShare, 0.75);
@@ -164,13 +175,13 @@ TEST(WallAnalysis, RefusesWhatIsNoGreyPicture) {
   EXPECT_FALSE(Measure(good, 0).read);
 }
 
-// Integer samples: quiet high notes that a source's lowpass dropped onto the samples' noise floor,
-// 14 dB below them, or that fade into it.
+// Integer samples: quiet high notes that a source's lowpass dropped onto the samples' noise floor
+// (16 bits: under the picture's own floor), 14 dB below them, or that fade into it.
 TEST(WallAnalysis, TakesAShallowEdgeOntoTheNoiseFloorOfIntegerSamples) {
-  static constexpr double kNoiseFloor = -107.0;
-  // The music falls gently from -60 dB at 300 Hz to -93 dB at 16.7 kHz.
+  static constexpr double kNoiseFloor = kSilent;
+  // The music falls gently from -73 dB at 300 Hz to -106 dB at 16.7 kHz.
   const auto music = [](std::int32_t column, double hertz) {
-    return -60.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
+    return -73.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
   };
   const Profile onTheFloor = [music](std::int32_t column, double hertz) {
     return hertz < 16700 ? music(column, hertz) : kNoiseFloor;
@@ -191,10 +202,10 @@ TEST(WallAnalysis, TakesAShallowEdgeOntoTheNoiseFloorOfIntegerSamples) {
 // 8 dB under the music; its own lowpass at 20 kHz shows in all of them.
 TEST(WallAnalysis, TakesTheLowestLongTermWallUnderNoiseFilling) {
   const Profile filled = [](std::int32_t column, double hertz) {
-    const double music = -60.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
+    const double music = -50.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
     if (hertz < 16700) return music;
     if (hertz >= 20000) return kSilent;
-    return column % 4 == 0 ? -130.0 : -101.0;
+    return column % 4 == 0 ? kSilent : -91.0;
   };
   const std::string picture = Rendered(filled, 48000);
   const WallMeasurement opus = Measure(picture, 48000, {.noiseFilled = true});
