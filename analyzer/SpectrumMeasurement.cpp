@@ -159,8 +159,8 @@ std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder,
   }
   const std::vector<FilterBranch> branches = MeasuredAndReadableBranches();
   arguments.push_back(SplitGraph(branches));
-  arguments = AppendPictureOutput(std::move(arguments), workFolder, branches[0].output,
-                                  kPictureName);
+  arguments =
+      AppendPictureOutput(std::move(arguments), workFolder, branches[0].output, kPictureName);
   return AppendPictureOutput(std::move(arguments), workFolder, branches[1].output,
                              kReadableSpectrumName);
 }
@@ -172,11 +172,10 @@ WallMeasurement ReadWall(const platform::HeldFolder& workFolder, std::int32_t sa
   if (bitmap.empty()) return {};
   const EncodingMode mode = opinion.header.mode;
   const CodecFamily family = CodecFamilyOf(opinion.stream.codec);
-  // Other formats' fakes are encoded from decoded integer samples, whose noise floor they keep.
   return MeasureWall(
       platform::AsBytes(bitmap), sampleRate,
       {.variableRate = mode == EncodingMode::kVariable || mode == EncodingMode::kAverage,
-       .integerSamples = family != CodecFamily::kMpeg,
+       .layerTwo = opinion.header.layer == 2,
        .noiseFilled = family == CodecFamily::kOpus});
 }
 

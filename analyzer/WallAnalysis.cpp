@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <optional>
@@ -24,6 +25,8 @@ constexpr double kFloor = -kRange;
 constexpr double kAudible = -100.0;
 constexpr double kReferenceLow = 300.0;
 constexpr double kReferenceHigh = 4000.0;
+// The long-term spectrum is that of the louder half of the stretches of music, at each row.
+constexpr double kLouderShare = 0.5;
 // Levels are smoothed over 40 Hz, so that a single row's noise is no edge.
 constexpr double kSmoothing = 40.0;
 // A wall: a sharp edge (at least 12 dB down between the 300 Hz below it and the 300 Hz above
@@ -37,10 +40,10 @@ constexpr double kEdgeDrop = 12.0;
 constexpr double kWallDepth = 20.0;
 constexpr double kStaysDown = 12.0;
 constexpr double kBelowMusic = 50.0;
-// In integer samples the audio above a lowpass lies on the samples' noise floor (16 bits: under
-// this picture's own floor), often less than 20 dB below quiet high notes: an edge onto the floor
-// (the level above it within 3 dB of the lowest above it) counts from 12 dB deep, as does one
-// under Opus's noise.
+// Above a lowpass the audio lies on the picture's floor, under which every decoder's own lies
+// (16-bit samples' too), often less than 20 dB below quiet high notes: an edge onto the floor (the
+// level above it within 3 dB of the lowest above it) counts from 12 dB deep, as does one under
+// Opus's noise.
 constexpr double kShallowWallDepth = 12.0;
 constexpr double kOnTheFloor = 3.0;
 // Where a lowpass can be told from the music's own lack of high notes.
@@ -48,6 +51,10 @@ constexpr double kLowestWall = 2000.0;
 // LAME's step in VBR and ABR modes.
 constexpr double kVariableStepLow = 15600.0;
 constexpr double kVariableStepHigh = 16500.0;
+// Layer II's subbands from the 23rd of 32 up (15.8 kHz at 44.1 kHz) have few allocation steps,
+// and are left empty in most frames at moderate rates.
+constexpr double kSparseSubband = 23.0;
+constexpr double kSubbands = 32.0;
 // Opus codes whole bands, and at lower rates leaves out its top ones: the edges of its last
 // bands (9.6, 12, 15.6 and 20 kHz) are its own, and are passed over under noise filling. The
 // edge found lies up to 400 Hz above a band's (the sides' gap and width).
@@ -57,8 +64,9 @@ constexpr double kNearBandEdge = 500.0;
 // when the music just below the wall is within this of its usual level there.
 constexpr double kStretchDrop = 12.0;
 constexpr double kInformative = 20.0;
-// The music reaches a frequency where its long-term level is this far above the floor.
-constexpr double kTopAboveFloor = 20.0;
+// The music reaches a frequency where its long-term level is this far above the floor (two grey
+// levels there).
+constexpr double kTopAboveFloor = 3.0;
 
 constexpr std::size_t kBitmapHeaderBytes = 54;
 
@@ -200,8 +208,8 @@ std::size_t Edge(const std::vector<double>& spectrum, const Sides& sides) {
 }
 
 // The share of the stretches of music in which the drop at the row shows, among those that have
-// music just below it (within 20 dB of its long-term level there): in a stretch without that,
-// a lowpass leaves no trace.
+// music just below it (within 20 dB of its long-term level there, and loud enough above the
+// picture's floor to drop by as much): in a stretch without that, a lowpass leaves no trace.
 double ShareShowing(const Levels& levels, const std::vector<std::size_t>& audible, const Grid& grid,
                     std::size_t row) {
   const Sides sides = SidesOf(grid, row);
@@ -217,11 +225,29 @@ double ShareShowing(const Levels& levels, const std::vector<std::size_t>& audibl
   std::size_t counted = 0;
   std::size_t showing = 0;
   for (std::size_t i = 0; i < belows.size(); ++i) {
-    if (belows[i] < usual - kInformative) continue;
+    if (belows[i] < usual - kInformative || belows[i] < kFloor + kStretchDrop) continue;
     ++counted;
     if (drops[i] >= kStretchDrop) ++showing;
   }
   return counted == 0 ? 0 : static_cast<double>(showing) / static_cast<double>(counted);
+}
+
+// The long-term spectrum of the stretches that hold music: at each row, the mean of the louder
+// half of them. The picture's floor lies 120 dB down, over every decoder's own, and a quiet
+// stretch sits on it above a few kilohertz: averaged in, such stretches would fill the drop
+// across a wall, as the louder ones, which have the depth to show it, do not.
+std::vector<double> LoudSpectrum(const Levels& levels, const std::vector<std::size_t>& audible) {
+  std::vector<double> spectrum(levels.height);
+  std::vector<double> row(audible.size());
+  const std::size_t louder = std::max<std::size_t>(
+      1, static_cast<std::size_t>(static_cast<double>(audible.size()) * kLouderShare));
+  const auto last = row.begin() + static_cast<std::ptrdiff_t>(louder);
+  for (std::size_t r = 0; r < levels.height; ++r) {
+    for (std::size_t i = 0; i < audible.size(); ++i) row[i] = levels.Column(audible[i])[r];
+    std::nth_element(row.begin(), last - 1, row.end(), std::greater<>());
+    spectrum[r] = std::accumulate(row.begin(), last, 0.0) / static_cast<double>(louder);
+  }
+  return spectrum;
 }
 
 }  // namespace
@@ -236,9 +262,7 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
   const std::size_t referenceFirst = grid.Row(kReferenceLow);
   const std::size_t referenceLast = grid.Row(kReferenceHigh) + 1;
 
-  // The long-term spectrum of the stretches that hold music.
   std::vector<std::size_t> audible;
-  std::vector<double> spectrum(levels->height, 0.0);
   for (std::size_t c = 0; c < levels->width; ++c) {
     const std::span<const double> column = levels->Column(c);
     if (*std::max_element(column.begin() + static_cast<std::ptrdiff_t>(referenceFirst),
@@ -246,12 +270,11 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
       continue;
     }
     audible.push_back(c);
-    for (std::size_t row = 0; row < levels->height; ++row) spectrum[row] += column[row];
   }
   measurement.audibleShare =
       static_cast<double>(audible.size()) / static_cast<double>(levels->width);
   if (audible.empty()) return measurement;
-  for (double& level : spectrum) level /= static_cast<double>(audible.size());
+  std::vector<double> spectrum = LoudSpectrum(*levels, audible);
   spectrum = Smoothed(spectrum, grid.Rows(kSmoothing));
   const double music = Mean(spectrum, referenceFirst, referenceLast);
 
@@ -290,11 +313,11 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     const double above = means.Of(sides.aboveFirst, sides.deepLast);
     const double deep = below - above;
     const bool shallow =
-        reading.noiseFilled ||
-        (reading.integerSamples && above - lowestAbove[sides.aboveFirst] <= kOnTheFloor);
+        reading.noiseFilled || above - lowestAbove[sides.aboveFirst] <= kOnTheFloor;
     const double hertz = grid.Hertz(row);
     const bool step =
         (reading.variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh) ||
+        (reading.layerTwo && hertz >= kSparseSubband * sampleRate / 2 / kSubbands) ||
         (reading.noiseFilled &&
          std::any_of(std::begin(kOpusBandEdges), std::end(kOpusBandEdges),
                      [hertz](double edge) { return std::abs(hertz - edge) <= kNearBandEdge; }));

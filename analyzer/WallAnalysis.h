@@ -26,10 +26,9 @@ struct WallReading {
   // LAME's VBR and ABR modes leave a partial step near 16 kHz (where its last scalefactor band
   // starts): it is passed over.
   bool variableRate = false;
-  // In integer samples (lossless audio, and what was encoded from it) a lowpass goes no deeper
-  // than the samples' own noise floor: an edge that falls onto that floor and stays there is a
-  // wall at a smaller depth.
-  bool integerSamples = false;
+  // Layer II encoders leave their top subbands empty in most frames: the steps there, below the
+  // last subband the rate allows, are passed over.
+  bool layerTwo = false;
   // Opus fills the bands it spends no bits on with noise at their energy: a source's wall shows
   // in the long-term spectrum, shallower, and in few stretches of time. The lowest wall there is
   // the file's, from the smaller depth, however few stretches show it; the edges of Opus's own
