@@ -26,8 +26,8 @@ struct WallReading {
   // LAME's VBR and ABR modes leave a partial step near 16 kHz (where its last scalefactor band
   // starts): it is passed over.
   bool variableRate = false;
-  // Layer II encoders leave their top subbands empty in most frames: the steps there, below the
-  // last subband the rate allows, are passed over.
+  // Layer II encoders leave their top subbands (from 15.8 kHz at 44.1 kHz) empty in most frames:
+  // the edges there are passed over, the last subband's too (its expectation needs no wall).
   bool layerTwo = false;
   // Opus fills the bands it spends no bits on with noise at their energy: a source's wall shows
   // in the long-term spectrum, shallower, and in few stretches of time. The lowest wall there is
