@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <iterator>
 #include <numeric>
 #include <optional>
@@ -80,7 +79,10 @@ std::uint32_t LittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, 
 struct Levels {
   std::size_t width = 0;
   std::size_t height = 0;
-  std::vector<double> values;  // column by column
+  std::vector<double> values;           // column by column
+  std::array<double, 256> decibels{};   // of each grey level
+  std::span<const std::uint8_t> greys;  // the picture's rows of grey levels, from the lowest
+  std::size_t stride = 0;               // bytes from one row to the next
   std::span<const double> Column(std::size_t column) const {
     return std::span(values).subspan(column * height, height);
   }
@@ -97,11 +99,16 @@ std::optional<Levels> ReadLevels(std::span<const std::uint8_t> bitmap) {
       height != kMeasuredRows) {
     return {};
   }
-  Levels levels{static_cast<std::size_t>(width), static_cast<std::size_t>(height), {}};
-  const std::size_t stride = (levels.width + 3) / 4 * 4;
+  Levels levels;
+  levels.width = static_cast<std::size_t>(width);
+  levels.height = static_cast<std::size_t>(height);
+  levels.decibels = IntensityDecibels(kRange);
+  levels.stride = (levels.width + 3) / 4 * 4;
+  const std::size_t stride = levels.stride;
   if (offset > bitmap.size() || (bitmap.size() - offset) / stride < levels.height) return {};
+  levels.greys = bitmap.subspan(offset, stride * levels.height);
   levels.values.reserve(levels.width * levels.height);
-  const std::array<double, 256> decibels = IntensityDecibels(kRange);
+  const std::array<double, 256>& decibels = levels.decibels;
   // Rows are stored from the bottom (the lowest frequency) up. The levels are kept column by
   // column, in the order they are read later, and written in that order: written row by row,
   // each would land a column's height from the one before.
@@ -238,14 +245,22 @@ double ShareShowing(const Levels& levels, const std::vector<std::size_t>& audibl
 // across a wall, as the louder ones, which have the depth to show it, do not.
 std::vector<double> LoudSpectrum(const Levels& levels, const std::vector<std::size_t>& audible) {
   std::vector<double> spectrum(levels.height);
-  std::vector<double> row(audible.size());
   const std::size_t louder = std::max<std::size_t>(
       1, static_cast<std::size_t>(static_cast<double>(audible.size()) * kLouderShare));
-  const auto last = row.begin() + static_cast<std::ptrdiff_t>(louder);
-  for (std::size_t r = 0; r < levels.height; ++r) {
-    for (std::size_t i = 0; i < audible.size(); ++i) row[i] = levels.Column(audible[i])[r];
-    std::nth_element(row.begin(), last - 1, row.end(), std::greater<>());
-    spectrum[r] = std::accumulate(row.begin(), last, 0.0) / static_cast<double>(louder);
+  // The louder half, from how many of the stretches have each grey level: levels rise with grey.
+  for (std::size_t row = 0; row < levels.height; ++row) {
+    std::array<std::uint16_t, 256> counts{};
+    const std::span<const std::uint8_t> greys = levels.greys.subspan(row * levels.stride);
+    for (const std::size_t column : audible) ++counts[greys[column]];
+    std::size_t left = louder;
+    double sum = 0;
+    for (std::size_t grey = counts.size(); grey-- > 0 && left > 0;) {
+      if (counts[grey] == 0) continue;
+      const std::size_t taken = std::min<std::size_t>(left, counts[grey]);
+      sum += static_cast<double>(taken) * levels.decibels[grey];
+      left -= taken;
+    }
+    spectrum[row] = sum / static_cast<double>(louder);
   }
   return spectrum;
 }
