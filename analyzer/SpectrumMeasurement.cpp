@@ -149,46 +149,33 @@ platform::ChildSetup ToolChildSetup(const MeasurementSetup& setup,
           .confinement = ToolConfinement(setup.confined, inputBytes)};
 }
 
-// The tool's arguments after its input: the measurement's picture, and from copies of the same
-// audio the picture for people (with `readable`) and the one for the wall analysis (with
-// `wall`).
-std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder, bool readable,
-                                         bool wall) {
+// The tool's arguments after its input: the measurement's picture, and with `readable` the
+// picture for people from a copy of the same audio.
+std::vector<std::string> OutputArguments(const platform::HeldFolder& workFolder, bool readable) {
   std::vector<std::string> arguments{"-filter_complex"};
-  if (!readable && !wall) {
+  if (!readable) {
     arguments.push_back(MeasurementFilter());
     return AppendPictureOutput(std::move(arguments), workFolder, "", kPictureName);
   }
-  const std::vector<FilterBranch> both = MeasuredAndReadableBranches();
-  std::vector<FilterBranch> branches{both[0]};
-  std::vector<std::string_view> names{kPictureName};
-  if (readable) {
-    branches.push_back(both[1]);
-    names.push_back(kReadableSpectrumName);
-  }
-  if (wall) {
-    branches.push_back({"[w]", WallSpectrumFilter(), "[wall]"});
-    names.push_back(kWallSpectrumName);
-  }
+  const std::vector<FilterBranch> branches = MeasuredAndReadableBranches();
   arguments.push_back(SplitGraph(branches));
-  for (std::size_t i = 0; i < branches.size(); ++i) {
-    arguments = AppendPictureOutput(std::move(arguments), workFolder, branches[i].output, names[i]);
-  }
-  return arguments;
+  arguments =
+      AppendPictureOutput(std::move(arguments), workFolder, branches[0].output, kPictureName);
+  return AppendPictureOutput(std::move(arguments), workFolder, branches[1].output,
+                             kReadableSpectrumName);
 }
 
-// The wall in the audio that the measurement's run rendered for it.
+// The wall in the audio, read from the measured picture.
 WallMeasurement ReadWall(const platform::HeldFolder& workFolder, std::int32_t sampleRate,
                          const SecondOpinion& opinion) {
-  const std::string bitmap = ReadToolPicture(workFolder, kWallSpectrumName);
+  const std::string bitmap = ReadToolPicture(workFolder, kPictureName);
   if (bitmap.empty()) return {};
   const EncodingMode mode = opinion.header.mode;
   const CodecFamily family = CodecFamilyOf(opinion.stream.codec);
-  // Other formats' fakes are encoded from decoded integer samples, whose noise floor they keep.
   return MeasureWall(
       platform::AsBytes(bitmap), sampleRate,
       {.variableRate = mode == EncodingMode::kVariable || mode == EncodingMode::kAverage,
-       .integerSamples = family != CodecFamily::kMpeg,
+       .layerTwo = opinion.header.layer == 2,
        .noiseFilled = family == CodecFamily::kOpus});
 }
 
@@ -201,7 +188,7 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
   const std::string picture = workFolder.PathThroughHandle(std::string(kPictureName));
   std::vector<std::string> arguments{"-y"};
   for (std::string& argument : InputArguments(path)) arguments.push_back(std::move(argument));
-  for (std::string& argument : OutputArguments(workFolder, readable, description != nullptr)) {
+  for (std::string& argument : OutputArguments(workFolder, readable)) {
     arguments.push_back(std::move(argument));
   }
   platform::Child tool(setup.toolPath, arguments, platform::Capture::kError,

@@ -8,18 +8,24 @@
 #include <optional>
 #include <vector>
 
+#include "analyzer/FilterGraphs.h"
+#include "analyzer/IntensityLevels.h"
 #include "analyzer/SpectrumPicture.h"
 
 namespace kelvane {
 namespace {
 
-constexpr double kLevelsPerDecibel = 255.0 / 180.0;
-constexpr double kFloor = -180.0;  // dB: the picture's darkest level
+// dB: the measured picture's range (showspectrumpic's own, which MeasurementFilter keeps), down to
+// its darkest level.
+constexpr double kRange = 120.0;
+constexpr double kFloor = -kRange;
 // A stretch of time holds music when its loudest row between 300 Hz and 4 kHz reaches this
 // level (dB of full scale); silence, hiss near the last bit and an encoder's noise stay below.
 constexpr double kAudible = -100.0;
 constexpr double kReferenceLow = 300.0;
 constexpr double kReferenceHigh = 4000.0;
+// The long-term spectrum is that of the louder half of the stretches of music, at each row.
+constexpr double kLouderShare = 0.5;
 // Levels are smoothed over 40 Hz, so that a single row's noise is no edge.
 constexpr double kSmoothing = 40.0;
 // A wall: a sharp edge (at least 12 dB down between the 300 Hz below it and the 300 Hz above
@@ -33,10 +39,10 @@ constexpr double kEdgeDrop = 12.0;
 constexpr double kWallDepth = 20.0;
 constexpr double kStaysDown = 12.0;
 constexpr double kBelowMusic = 50.0;
-// In integer samples the audio above a lowpass lies on the samples' noise floor (16 bits: near
-// -107 dB in this picture), often less than 20 dB below quiet high notes: an edge onto the floor
-// (the level above it within 3 dB of the lowest above it) counts from 12 dB deep, as does one
-// under Opus's noise.
+// Above a lowpass the audio lies on the picture's floor, under which every decoder's own lies
+// (16-bit samples' too), often less than 20 dB below quiet high notes: an edge onto the floor (the
+// level above it within 3 dB of the lowest above it) counts from 12 dB deep, as does one under
+// Opus's noise.
 constexpr double kShallowWallDepth = 12.0;
 constexpr double kOnTheFloor = 3.0;
 // Where a lowpass can be told from the music's own lack of high notes.
@@ -44,6 +50,10 @@ constexpr double kLowestWall = 2000.0;
 // LAME's step in VBR and ABR modes.
 constexpr double kVariableStepLow = 15600.0;
 constexpr double kVariableStepHigh = 16500.0;
+// Layer II's subbands from the 23rd of 32 up (15.8 kHz at 44.1 kHz) have few allocation steps,
+// and are left empty in most frames at moderate rates.
+constexpr double kSparseSubband = 23.0;
+constexpr double kSubbands = 32.0;
 // Opus codes whole bands, and at lower rates leaves out its top ones: the edges of its last
 // bands (9.6, 12, 15.6 and 20 kHz) are its own, and are passed over under noise filling. The
 // edge found lies up to 400 Hz above a band's (the sides' gap and width).
@@ -53,8 +63,9 @@ constexpr double kNearBandEdge = 500.0;
 // when the music just below the wall is within this of its usual level there.
 constexpr double kStretchDrop = 12.0;
 constexpr double kInformative = 20.0;
-// The music reaches a frequency where its long-term level is this far above the floor.
-constexpr double kTopAboveFloor = 20.0;
+// The music reaches a frequency where its long-term level is this far above the floor (two grey
+// levels there).
+constexpr double kTopAboveFloor = 3.0;
 
 constexpr std::size_t kBitmapHeaderBytes = 54;
 
@@ -68,7 +79,10 @@ std::uint32_t LittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, 
 struct Levels {
   std::size_t width = 0;
   std::size_t height = 0;
-  std::vector<double> values;  // column by column
+  std::vector<double> values;           // column by column
+  std::array<double, 256> decibels{};   // of each grey level
+  std::span<const std::uint8_t> greys;  // the picture's rows of grey levels, from the lowest
+  std::size_t stride = 0;               // bytes from one row to the next
   std::span<const double> Column(std::size_t column) const {
     return std::span(values).subspan(column * height, height);
   }
@@ -81,21 +95,23 @@ std::optional<Levels> ReadLevels(std::span<const std::uint8_t> bitmap) {
   const std::size_t offset = LittleEndian(bitmap, 10, 4);
   const auto width = static_cast<std::int32_t>(LittleEndian(bitmap, 18, 4));
   const auto height = static_cast<std::int32_t>(LittleEndian(bitmap, 22, 4));
-  if (LittleEndian(bitmap, 28, 2) != kGreyBitsPerPixel || width != kWallColumns ||
-      height != kWallRows) {
+  if (LittleEndian(bitmap, 28, 2) != kGreyBitsPerPixel || width != kMeasuredColumns ||
+      height != kMeasuredRows) {
     return {};
   }
-  Levels levels{static_cast<std::size_t>(width), static_cast<std::size_t>(height), {}};
-  const std::size_t stride = (levels.width + 3) / 4 * 4;
+  Levels levels;
+  levels.width = static_cast<std::size_t>(width);
+  levels.height = static_cast<std::size_t>(height);
+  levels.decibels = IntensityDecibels(kRange);
+  levels.stride = (levels.width + 3) / 4 * 4;
+  const std::size_t stride = levels.stride;
   if (offset > bitmap.size() || (bitmap.size() - offset) / stride < levels.height) return {};
+  levels.greys = bitmap.subspan(offset, stride * levels.height);
   levels.values.reserve(levels.width * levels.height);
-  std::array<double, 256> decibels{};
-  for (std::size_t level = 0; level < decibels.size(); ++level) {
-    decibels[level] = kFloor + static_cast<double>(level) / kLevelsPerDecibel;
-  }
+  const std::array<double, 256>& decibels = levels.decibels;
   // Rows are stored from the bottom (the lowest frequency) up. The levels are kept column by
   // column, in the order they are read later, and written in that order: written row by row,
-  // each would land 32 KB from the one before.
+  // each would land a column's height from the one before.
   for (std::size_t column = 0; column < levels.width; ++column) {
     for (std::size_t row = 0; row < levels.height; ++row) {
       levels.values.push_back(decibels[bitmap[offset + row * stride + column]]);
@@ -199,8 +215,8 @@ std::size_t Edge(const std::vector<double>& spectrum, const Sides& sides) {
 }
 
 // The share of the stretches of music in which the drop at the row shows, among those that have
-// music just below it (within 20 dB of its long-term level there): in a stretch without that,
-// a lowpass leaves no trace.
+// music just below it (within 20 dB of its long-term level there, and loud enough above the
+// picture's floor to drop by as much): in a stretch without that, a lowpass leaves no trace.
 double ShareShowing(const Levels& levels, const std::vector<std::size_t>& audible, const Grid& grid,
                     std::size_t row) {
   const Sides sides = SidesOf(grid, row);
@@ -216,19 +232,40 @@ double ShareShowing(const Levels& levels, const std::vector<std::size_t>& audibl
   std::size_t counted = 0;
   std::size_t showing = 0;
   for (std::size_t i = 0; i < belows.size(); ++i) {
-    if (belows[i] < usual - kInformative) continue;
+    if (belows[i] < usual - kInformative || belows[i] < kFloor + kStretchDrop) continue;
     ++counted;
     if (drops[i] >= kStretchDrop) ++showing;
   }
   return counted == 0 ? 0 : static_cast<double>(showing) / static_cast<double>(counted);
 }
 
-}  // namespace
-
-std::string WallSpectrumFilter() {
-  return "aformat=channel_layouts=mono,showspectrumpic=s=" + std::to_string(kWallColumns) + "x" +
-         std::to_string(kWallRows) + ":legend=0:color=channel:saturation=0:drange=180,format=gray";
+// The long-term spectrum of the stretches that hold music: at each row, the mean of the louder
+// half of them. The picture's floor lies 120 dB down, over every decoder's own, and a quiet
+// stretch sits on it above a few kilohertz: averaged in, such stretches would fill the drop
+// across a wall, as the louder ones, which have the depth to show it, do not.
+std::vector<double> LoudSpectrum(const Levels& levels, const std::vector<std::size_t>& audible) {
+  std::vector<double> spectrum(levels.height);
+  const std::size_t louder = std::max<std::size_t>(
+      1, static_cast<std::size_t>(static_cast<double>(audible.size()) * kLouderShare));
+  // The louder half, from how many of the stretches have each grey level: levels rise with grey.
+  for (std::size_t row = 0; row < levels.height; ++row) {
+    std::array<std::uint16_t, 256> counts{};
+    const std::span<const std::uint8_t> greys = levels.greys.subspan(row * levels.stride);
+    for (const std::size_t column : audible) ++counts[greys[column]];
+    std::size_t left = louder;
+    double sum = 0;
+    for (std::size_t grey = counts.size(); grey-- > 0 && left > 0;) {
+      if (counts[grey] == 0) continue;
+      const std::size_t taken = std::min<std::size_t>(left, counts[grey]);
+      sum += static_cast<double>(taken) * levels.decibels[grey];
+      left -= taken;
+    }
+    spectrum[row] = sum / static_cast<double>(louder);
+  }
+  return spectrum;
 }
+
+}  // namespace
 
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
                             const WallReading& reading) {
@@ -240,9 +277,7 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
   const std::size_t referenceFirst = grid.Row(kReferenceLow);
   const std::size_t referenceLast = grid.Row(kReferenceHigh) + 1;
 
-  // The long-term spectrum of the stretches that hold music.
   std::vector<std::size_t> audible;
-  std::vector<double> spectrum(levels->height, 0.0);
   for (std::size_t c = 0; c < levels->width; ++c) {
     const std::span<const double> column = levels->Column(c);
     if (*std::max_element(column.begin() + static_cast<std::ptrdiff_t>(referenceFirst),
@@ -250,12 +285,11 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
       continue;
     }
     audible.push_back(c);
-    for (std::size_t row = 0; row < levels->height; ++row) spectrum[row] += column[row];
   }
   measurement.audibleShare =
       static_cast<double>(audible.size()) / static_cast<double>(levels->width);
   if (audible.empty()) return measurement;
-  for (double& level : spectrum) level /= static_cast<double>(audible.size());
+  std::vector<double> spectrum = LoudSpectrum(*levels, audible);
   spectrum = Smoothed(spectrum, grid.Rows(kSmoothing));
   const double music = Mean(spectrum, referenceFirst, referenceLast);
 
@@ -294,11 +328,11 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     const double above = means.Of(sides.aboveFirst, sides.deepLast);
     const double deep = below - above;
     const bool shallow =
-        reading.noiseFilled ||
-        (reading.integerSamples && above - lowestAbove[sides.aboveFirst] <= kOnTheFloor);
+        reading.noiseFilled || above - lowestAbove[sides.aboveFirst] <= kOnTheFloor;
     const double hertz = grid.Hertz(row);
     const bool step =
         (reading.variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh) ||
+        (reading.layerTwo && hertz >= kSparseSubband * sampleRate / 2 / kSubbands) ||
         (reading.noiseFilled &&
          std::any_of(std::begin(kOpusBandEdges), std::end(kOpusBandEdges),
                      [hertz](double edge) { return std::abs(hertz - edge) <= kNearBandEdge; }));

@@ -3,31 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
 
+#include "analyzer/FilterGraphs.h"
+#include "analyzer/IntensityLevels.h"
 #include "tests/support/Bitmap.h"
 
 namespace kelvane {
 namespace {
 
-constexpr std::int32_t kColumns = kWallColumns;
-constexpr std::int32_t kRows = kWallRows;
-constexpr double kSilent = -180.0;
+constexpr std::int32_t kColumns = kMeasuredColumns;
+constexpr std::int32_t kRows = kMeasuredRows;
+constexpr double kSilent = -120.0;
 
 // A level (dB of full scale) for a column and a frequency.
 using Profile = std::function<double(std::int32_t column, double hertz)>;
 
-// The picture WallSpectrumFilter renders of audio with that profile: 255 levels over 180 dB.
+// The grey level of the measured picture nearest a level in dB.
+std::uint8_t Grey(double decibels) {
+  static const std::array<double, 256> levels = IntensityDecibels(-kSilent);
+  const auto* nearest = std::min_element(
+      levels.begin(), levels.end(),
+      [decibels](double a, double b) { return std::abs(a - decibels) < std::abs(b - decibels); });
+  return static_cast<std::uint8_t>(nearest - levels.begin());
+}
+
+// The measured picture of audio with that profile: the intensity map's grey over 120 dB.
 std::string Rendered(const Profile& profile, std::int32_t sampleRate) {
   test::Bitmap picture = test::Bitmap::Filled(kColumns, kRows, 0);
   for (std::int32_t row = 0; row < kRows; ++row) {
     const double hertz = (row + 0.5) * sampleRate / 2.0 / kRows;
     for (std::int32_t column = 0; column < kColumns; ++column) {
-      const double level = std::clamp((profile(column, hertz) - kSilent) * 255 / 180, 0.0, 255.0);
       picture.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
-          static_cast<std::uint8_t>(std::lround(level));
+          Grey(profile(column, hertz));
     }
   }
   return picture.Encode();
@@ -97,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         // rest at 20 kHz. The 20 kHz wall is the one that recurs.
         WallCase{"EndMovesWithTheMusic",
                  [](std::int32_t column, double hertz) {
-                   return Lowpassed(column < 16 ? 12000 : 20000)(column, hertz);
+                   return Lowpassed(column < 15 ? 12000 : 20000)(column, hertz);
                  },
                  44100, false, 20000, 1.0},
         // LAME's VBR step near 16 kHz, 25 dB down, with music above it up to its lowpass.
@@ -121,7 +132,7 @@ TEST(WallAnalysis, CountsOnlyTheStretchesThatCouldShowTheWall) {
   // those that could.
   const Profile profile = [](std::int32_t column, double hertz) {
     if (hertz >= 15000) return kSilent;
-    if (column % 3 == 0 && hertz > 8000) return -150.0;
+    if (column % 3 == 0 && hertz > 8000) return kSilent;
     return -40.0;
   };
   const WallMeasurement measured = Measure(Rendered(profile, 44100), 44100);
@@ -141,7 +152,7 @@ TEST(WallAnalysis, SilenceHoldsNoMusic) {
 TEST(WallAnalysis, FindsTheTopOfQuietMusicAndTheShareOfTimeThatHoldsIt) {
   const WallMeasurement measured =
       Measure(Rendered([](std::int32_t column,
-                          double hertz) { return column < 48 && hertz < 6000 ? -90.0 : kSilent; },
+                          double hertz) { return column < 45 && hertz < 6000 ? -90.0 : kSilent; },
                        44100),
               44100);
   EXPECT_EQ(measured.audibleShare, 0.75);
@@ -164,42 +175,70 @@ TEST(WallAnalysis, RefusesWhatIsNoGreyPicture) {
   EXPECT_FALSE(Measure(good, 0).read);
 }
 
-// Integer samples: quiet high notes that a source's lowpass dropped onto the samples' noise floor,
-// 14 dB below them, or that fade into it.
-TEST(WallAnalysis, TakesAShallowEdgeOntoTheNoiseFloorOfIntegerSamples) {
-  static constexpr double kNoiseFloor = -107.0;
-  // The music falls gently from -60 dB at 300 Hz to -93 dB at 16.7 kHz.
+// Quiet high notes that a lowpass dropped onto the picture's floor (under which the decoders' own
+// floors lie, 16-bit samples' too), 14 dB below them, or that fade into it; and a step of 14 dB
+// with music above it again.
+TEST(WallAnalysis, TakesAShallowEdgeOntoThePicturesFloor) {
+  // The music falls gently from -73 dB at 300 Hz to -106 dB at 16.7 kHz.
   const auto music = [](std::int32_t column, double hertz) {
-    return -60.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
+    return -73.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
   };
   const Profile onTheFloor = [music](std::int32_t column, double hertz) {
-    return hertz < 16700 ? music(column, hertz) : kNoiseFloor;
+    return hertz < 16700 ? music(column, hertz) : kSilent;
   };
   const Profile fading = [music](std::int32_t column, double hertz) {
-    return std::max(kNoiseFloor, music(column, hertz) - std::max(0.0, hertz - 14000) / 200);
+    return std::max(kSilent, music(column, hertz) - std::max(0.0, hertz - 14000) / 200);
   };
-  const std::string lowpassed = Rendered(onTheFloor, 44100);
-  const WallMeasurement quantized = Measure(lowpassed, 44100, {.integerSamples = true});
-  EXPECT_NEAR(quantized.wall, 16700, 100);
-  EXPECT_GE(quantized.share, kRecurringShare);
-  // Decoded as floating point (MP3), such a shallow edge is the music's own.
-  EXPECT_EQ(Measure(lowpassed, 44100).wall, -1);
-  EXPECT_EQ(Measure(Rendered(fading, 44100), 44100, {.integerSamples = true}).wall, -1);
+  const Profile step = [music](std::int32_t column, double hertz) {
+    return hertz < 16700 ? music(column, hertz) + 20 : hertz < 19000 ? -100.0 : kSilent;
+  };
+  const WallMeasurement lowpassed = Measure(Rendered(onTheFloor, 44100), 44100);
+  EXPECT_NEAR(lowpassed.wall, 16700, 100);
+  EXPECT_GE(lowpassed.share, kRecurringShare);
+  EXPECT_EQ(Measure(Rendered(fading, 44100), 44100).wall, -1);
+  // The step is no wall; the edge at 19 kHz onto the floor is.
+  EXPECT_NEAR(Measure(Rendered(step, 44100), 44100).wall, 19000, 100);
 }
 
-// Opus after a lossy source: its noise fills the source's empty band in three stretches of four,
-// 8 dB under the music; its own lowpass at 20 kHz shows in all of them.
+// Half the stretches are quiet, their top end on the picture's floor from 9 kHz; in the others the
+// music falls gently to 16 kHz, 22 dB above that floor. Their mean would drop by 11 dB at 16 kHz,
+// the louder half's drops by 22.
+TEST(WallAnalysis, ReadsTheLongTermSpectrumFromTheLouderStretches) {
+  const Profile profile = [](std::int32_t column, double hertz) {
+    if (column % 2 == 0) return std::max(kSilent, -90.0 - (hertz - 300) / 300);
+    return hertz < 16000 ? -40.0 - (hertz - 300) * 58 / 15700 + std::sin(hertz / 37.0) / 2
+                         : kSilent;
+  };
+  const WallMeasurement measured = Measure(Rendered(profile, 44100), 44100);
+  EXPECT_NEAR(measured.wall, 16000, 100);
+  EXPECT_NEAR(measured.share, 1.0, 0.02);
+}
+
+// Twolame at 192 kbit/s: music up to 17.2 kHz (its 25th subband), then 25 dB less up to the 30th
+// subband's end (20.7 kHz); the same audio encoded by LAME at 128 kbit/s: a wall at 16.7 kHz.
+TEST(WallAnalysis, PassesOverTheEdgesOfLayerTwosTopSubbands) {
+  const Profile layerTwo = [](std::int32_t column, double hertz) {
+    if (hertz >= 20670) return kSilent;
+    return Lowpassed(17230)(column, hertz) > kSilent ? -40.0 : -65.0;
+  };
+  EXPECT_NEAR(Measure(Rendered(layerTwo, 44100), 44100).wall, 17230, 100);
+  EXPECT_EQ(Measure(Rendered(layerTwo, 44100), 44100, {.layerTwo = true}).wall, -1);
+  EXPECT_NEAR(Measure(Rendered(Lowpassed(12000), 44100), 44100, {.layerTwo = true}).wall, 12000,
+              100);
+}
+
+// Opus after a lossy source: its noise fills the source's empty band in three stretches of eight,
+// 8 dB under the music, and the louder half of them drops by 15 dB there, not onto the floor; its
+// own lowpass at 20 kHz shows in all of them, onto the floor.
 TEST(WallAnalysis, TakesTheLowestLongTermWallUnderNoiseFilling) {
   const Profile filled = [](std::int32_t column, double hertz) {
-    const double music = -60.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
+    const double music = -50.0 - (hertz - 300) * 33 / 16400 + std::sin(hertz / 37.0 + column) / 2;
     if (hertz < 16700) return music;
     if (hertz >= 20000) return kSilent;
-    return column % 4 == 0 ? -130.0 : -101.0;
+    return column % 8 < 3 ? -91.0 : kSilent;
   };
   const std::string picture = Rendered(filled, 48000);
-  const WallMeasurement opus = Measure(picture, 48000, {.noiseFilled = true});
-  EXPECT_NEAR(opus.wall, 16700, 100);
-  EXPECT_LT(opus.share, kRecurringShare);
+  EXPECT_NEAR(Measure(picture, 48000, {.noiseFilled = true}).wall, 16700, 100);
   EXPECT_NEAR(Measure(picture, 48000).wall, 20000, 100);
 }
 
