@@ -121,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                    AssessmentKind::kLossySourced, 128, "fits a 128 kbit/s source"},
         AssessCase{"WallJustWithinTheGap", Lame(20500), Music(19300, 0.9), 30, true,
                    AssessmentKind::kConsistent, -1, "where this file's encoder cuts"},
-        // Layer II leaves out its top subbands when its bits run short: the file's own doing.
+        // Layer II leaves out subbands where its bits run short: a wall can be its own doing.
         AssessCase{"LayerIIWallThroughTheFile", Plain(2, 2, EncodingMode::kUnknown),
-                   Music(18160, 1.0), 30, true, AssessmentKind::kUnreliable, -1,
+                   Music(14000, 1.0), 30, true, AssessmentKind::kUnreliable, -1,
                    "below the 20.7 kHz that Layer II's subbands reach"},
         AssessCase{"LayerIIWallAtItsLimit", Plain(2, 2, EncodingMode::kUnknown), Music(20300, 1.0),
                    30, true, AssessmentKind::kConsistent, -1, "where this file's encoder cuts"},
