@@ -27,10 +27,11 @@ inline std::string MeasurementFilter() {
 }
 
 // The branch of the measurement's filter graph that renders the picture for people, its legend's
-// frequencies in kHz at round ticks and its times as m:ss, its corner free of FFmpeg's credit.
+// frequencies in kHz at round ticks and its times as m:ss, its corner free of FFmpeg's credit,
+// its colours picked from a table (the same to the eye, in a fraction of the time).
 inline std::string ReadableSpectrumFilter() {
   return "showspectrumpic=s=" + std::to_string(kPlotWidth) + "x" + std::to_string(kPlotHeight) +
-         ":legend=1:khz=1:roundticks=1:mmss=1:credit=0,format=bgr24";
+         ":legend=1:khz=1:roundticks=1:mmss=1:credit=0:colortable=1,format=bgr24";
 }
 
 // One branch of a graph that renders several pictures from copies of the same audio: the

@@ -37,24 +37,26 @@ constexpr char kZlibHeader[] = {0x78, 0x01};
 
 // The data as one zlib stream, compressed in pieces at once as pigz does: each piece a raw
 // deflate stream that a full flush ends on a byte boundary with no reference to the piece
-// before, the last one finished, then the Adler-32 of the whole. The picture is on the check's
-// path, and zlib's fastest level spends about 26 ms on a picture on one processor.
-constexpr std::size_t kPieces = 4;
+// before, the last one finished, then the Adler-32 of the whole, combined from the pieces'. The
+// picture is on the check's path, and zlib's fastest level spends 20 to 30 ms on a picture on one
+// processor: about 13 ms in four pieces at once, 7 ms in eight.
+constexpr std::size_t kPieces = 8;
 std::string Deflated(const std::vector<std::uint8_t>& data) {
   const std::size_t pieceSize = (data.size() + kPieces - 1) / kPieces;
+  const auto start = [&](std::size_t piece) { return std::min(piece * pieceSize, data.size()); };
+  const auto size = [&](std::size_t piece) { return start(piece + 1) - start(piece); };
   std::vector<std::string> pieces(kPieces);
+  std::vector<uLong> checksums(kPieces);
   ForEachInParallel(kPieces, static_cast<int>(kPieces), [&](std::size_t piece) {
-    const std::size_t start = std::min(piece * pieceSize, data.size());
-    const std::size_t size = std::min(pieceSize, data.size() - start);
     const bool last = piece + 1 == kPieces;
     z_stream stream{};
     if (deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
       throw std::runtime_error("zlib could not start compressing the picture");
     }
     // The bound of a finished stream, and room for the flush's empty block.
-    std::string out(deflateBound(&stream, static_cast<uLong>(size)) + 16, '\0');
-    stream.next_in = const_cast<Bytef*>(data.data() + start);
-    stream.avail_in = static_cast<uInt>(size);
+    std::string out(deflateBound(&stream, static_cast<uLong>(size(piece))) + 16, '\0');
+    stream.next_in = const_cast<Bytef*>(data.data() + start(piece));
+    stream.avail_in = static_cast<uInt>(size(piece));
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = static_cast<uInt>(out.size());
     const int result = deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
@@ -62,6 +64,8 @@ std::string Deflated(const std::vector<std::uint8_t>& data) {
     const bool complete = stream.avail_in == 0 && result == (last ? Z_STREAM_END : Z_OK);
     deflateEnd(&stream);
     if (!complete) throw std::runtime_error("zlib could not compress the picture");
+    checksums[piece] =
+        adler32(adler32(0, nullptr, 0), data.data() + start(piece), static_cast<uInt>(size(piece)));
     pieces[piece] = std::move(out);
   });
   // An interruption starts no further piece; a piece that ran is never empty.
@@ -69,9 +73,12 @@ std::string Deflated(const std::vector<std::uint8_t>& data) {
     throw std::runtime_error("the picture's compression was interrupted");
   }
   std::string stream(kZlibHeader, sizeof kZlibHeader);
-  for (const std::string& piece : pieces) stream += piece;
-  Append32(stream, static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), data.data(),
-                                                      static_cast<uInt>(data.size()))));
+  uLong checksum = adler32(0, nullptr, 0);
+  for (std::size_t piece = 0; piece < kPieces; ++piece) {
+    stream += pieces[piece];
+    checksum = adler32_combine(checksum, checksums[piece], static_cast<z_off_t>(size(piece)));
+  }
+  Append32(stream, static_cast<std::uint32_t>(checksum));
   return stream;
 }
 
