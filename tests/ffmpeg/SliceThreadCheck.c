@@ -7,6 +7,7 @@
  * are counted in /proc/self/task. */
 #include <dirent.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <string.h>
@@ -74,10 +75,17 @@ static void Main(void *priv) {
   atomic_fetch_add(&run->mainRuns, 1);
 }
 
+/* The threads of the last case's pool may still be listed for a moment after they were joined:
+ * each case starts once the process is down to its own thread. */
+static int OnlyThread(void) {
+  while (TaskCount() > 1) sched_yield();
+  return TaskCount();
+}
+
 static int RunCase(const Case *c) {
   static Run run;
   AVSliceThread *pool = NULL;
-  const int before = TaskCount();
+  const int before = OnlyThread();
   int failures = 0, mostJobs = 0;
   memset(&run, 0, sizeof run);
   pthread_mutex_init(&run.lock, NULL);
