@@ -118,6 +118,8 @@ function(kelvane_add_ffmpeg name)
       ${executable}
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS <BINARY_DIR>/${executable} <BINARY_DIR>/libavutil/libavutil.a
+      <BINARY_DIR>/libavcodec/libavcodec.a <BINARY_DIR>/fftools/thread_queue.o
+      <BINARY_DIR>/fftools/objpool.o
     LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
 endfunction()
 
