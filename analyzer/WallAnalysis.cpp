@@ -6,6 +6,7 @@
 #include <iterator>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "analyzer/FilterGraphs.h"
@@ -59,6 +60,21 @@ constexpr double kSubbands = 32.0;
 // edge found lies up to 400 Hz above a band's (the sides' gap and width).
 constexpr double kOpusBandEdges[] = {9600.0, 12000.0, 15600.0, 20000.0};
 constexpr double kNearBandEdge = 500.0;
+// Opus codes its last band (15.6 to 20 kHz) as one: a source's lowpass inside it leaves the
+// music's level below the band, a drop across the band's first part, and Opus's noise, flat at
+// the band's energy, above that, where a top end of its own rolls off on through the band. The
+// drop into the band, less the one over its top part, is the knee: from 12 dB, a source's. The
+// parts: the 700 Hz below the band, and two of 800 Hz short of 20 kHz (where Opus's own lowpass
+// begins); the music below the band must lie 20 dB above the floor to show one.
+constexpr double kBandBelowLow = 14800.0;
+constexpr double kBandBelowHigh = 15500.0;
+constexpr double kBandMiddleLow = 17200.0;
+constexpr double kBandMiddleHigh = 18000.0;
+constexpr double kBandTopLow = 18800.0;
+constexpr double kBandTopHigh = 19600.0;
+constexpr double kBandLow = 15600.0;
+constexpr double kKnee = 12.0;
+constexpr double kKneeAboveFloor = 20.0;
 // One stretch of time shows the wall when its own drop there is at least this; it can show it
 // when the music just below the wall is within this of its usual level there.
 constexpr double kStretchDrop = 12.0;
@@ -265,6 +281,23 @@ std::vector<double> LoudSpectrum(const Levels& levels, const std::vector<std::si
   return spectrum;
 }
 
+// The knee in Opus's last band, when there is one: where the spectrum falls through the middle
+// of the drop into the band, and the knee's depth.
+std::optional<std::pair<std::size_t, double>> KneeInLastBand(const std::vector<double>& spectrum,
+                                                              const Grid& grid) {
+  const auto level = [&](double low, double high) {
+    return Mean(spectrum, grid.Row(low), grid.Row(high));
+  };
+  const double below = level(kBandBelowLow, kBandBelowHigh);
+  const double middle = level(kBandMiddleLow, kBandMiddleHigh);
+  const double knee = (below - middle) - (middle - level(kBandTopLow, kBandTopHigh));
+  if (below < kFloor + kKneeAboveFloor || knee < kKnee) return {};
+  for (std::size_t row = grid.Row(kBandLow); row < grid.Row(kBandMiddleLow); ++row) {
+    if (spectrum[row] <= (below + middle) / 2) return std::pair{row, knee};
+  }
+  return {};
+}
+
 }  // namespace
 
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
@@ -346,6 +379,13 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     }
   }
   if (run.found) consider();
+  if (reading.noiseFilled && (measurement.wall < 0 || measurement.wall >= kBandTopLow)) {
+    if (const auto knee = KneeInLastBand(spectrum, grid)) {
+      measurement.wall = static_cast<std::int32_t>(grid.Hertz(knee->first));
+      measurement.depth = knee->second;
+      measurement.share = ShareShowing(*levels, audible, grid, knee->first);
+    }
+  }
   return measurement;
 }
 
