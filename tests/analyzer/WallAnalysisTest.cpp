@@ -242,5 +242,58 @@ TEST(WallAnalysis, TakesTheLowestLongTermWallUnderNoiseFilling) {
   EXPECT_NEAR(Measure(picture, 48000).wall, 20000, 100);
 }
 
+
+// Opus's last band, 15.6 to 20 kHz, at 48 kHz: music with a ripple, falling gently to 15.6 kHz,
+// then falling by `drop` dB over the next 1.4 kHz and from there by `rollOn` dB to 20 kHz.
+Profile IntoTheLastBand(double level, double drop, double rollOn) {
+  return [=](std::int32_t column, double hertz) {
+    const double music = level - hertz / 4000.0 + std::sin(hertz / 37.0 + column) / 2;
+    if (hertz < 15600) return music;
+    if (hertz >= 20000) return kSilent;
+    const double inBand = std::min(hertz - 15600, 1400.0) / 1400 * drop;
+    return music - inBand - std::max(0.0, hertz - 17000) / 3000 * rollOn;
+  };
+}
+
+struct KneeCase {
+  std::string name;
+  Profile profile;
+  bool noiseFilled;
+  bool knee;  // whether a source's wall is read from the band, between 15.6 and 17 kHz
+};
+
+void PrintTo(const KneeCase& c, std::ostream* os) { *os << c.name; }
+
+class KneeTest : public testing::TestWithParam<KneeCase> {};
+
+TEST_P(KneeTest, ReadsASourcesLowpassInsideOpussLastBand) {
+  const KneeCase& c = GetParam();
+  const WallMeasurement measured =
+      Measure(Rendered(c.profile, 48000), 48000, {.noiseFilled = c.noiseFilled});
+  ASSERT_TRUE(measured.read);
+  if (!c.knee) {
+    EXPECT_TRUE(measured.wall < 15600 || measured.wall > 19600) << measured.wall;
+    return;
+  }
+  EXPECT_GE(measured.wall, 15600);
+  EXPECT_LE(measured.wall, 17000);
+  EXPECT_GE(measured.depth, 12.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, KneeTest,
+    testing::Values(
+        // A source's lowpass in the band: 15 dB down into Opus's noise, flat above.
+        KneeCase{"SourceInTheBand", IntoTheLastBand(-70, 15, 0), true, true},
+        KneeCase{"SourceInTheBandUnderNoiseRisingAbove", IntoTheLastBand(-70, 15, -2), true, true},
+        // A top end of the music's own rolls on through the band: 8 dB, then 3 more.
+        KneeCase{"OwnTopEndRollsOn", IntoTheLastBand(-70, 8, 3), true, false},
+        KneeCase{"SteadyRollOff", IntoTheLastBand(-70, 6, 9), true, false},
+        // Music below the band within 20 dB of the floor shows no knee.
+        KneeCase{"QuietBelowTheBand", IntoTheLastBand(-98, 15, 0), true, false},
+        // Other codecs leave no noise in a band: a gentle drop there is no wall.
+        KneeCase{"NoNoiseFilling", IntoTheLastBand(-70, 15, 0), false, false}),
+    [](const testing::TestParamInfo<KneeCase>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace kelvane
