@@ -43,9 +43,12 @@ constexpr double kBelowMusic = 50.0;
 // Above a lowpass the audio lies on the picture's floor, under which every decoder's own lies
 // (16-bit samples' too), often less than 20 dB below quiet high notes: an edge onto the floor (the
 // level above it within 3 dB of the lowest above it) counts from 12 dB deep, as does one under
-// Opus's noise.
+// Opus's noise, and one onto a level within 15 dB of the floor that stays within 3 dB over the
+// 1.2 kHz above it: a lossy source's own floor, the noise of its decoded 16-bit samples (about 110
+// dB down here), which the file's encoder keeps up to its own lowpass.
 constexpr double kShallowWallDepth = 12.0;
 constexpr double kOnTheFloor = 3.0;
+constexpr double kSourceFloor = 15.0;
 // Where a lowpass can be told from the music's own lack of high notes.
 constexpr double kLowestWall = 2000.0;
 // LAME's step in VBR and ABR modes.
@@ -360,8 +363,14 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     const double drop = below - means.Of(sides.aboveFirst, sides.aboveLast);
     const double above = means.Of(sides.aboveFirst, sides.deepLast);
     const double deep = below - above;
-    const bool shallow =
-        reading.noiseFilled || above - lowestAbove[sides.aboveFirst] <= kOnTheFloor;
+    const auto flatAbove = [&]() {
+      const auto [low, high] =
+          std::minmax_element(spectrum.begin() + static_cast<std::ptrdiff_t>(sides.aboveFirst),
+                              spectrum.begin() + static_cast<std::ptrdiff_t>(sides.deepLast));
+      return *high - *low <= kOnTheFloor && *high <= kFloor + kSourceFloor;
+    };
+    const bool shallow = reading.noiseFilled ||
+                         above - lowestAbove[sides.aboveFirst] <= kOnTheFloor || flatAbove();
     const double hertz = grid.Hertz(row);
     const bool step =
         (reading.variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh) ||

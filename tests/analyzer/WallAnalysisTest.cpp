@@ -200,6 +200,25 @@ TEST(WallAnalysis, TakesAShallowEdgeOntoThePicturesFloor) {
   EXPECT_NEAR(Measure(Rendered(step, 44100), 44100).wall, 19000, 100);
 }
 
+// A lossy source's decoded 16-bit noise, flat at -110 dB, lies above its lowpass at 16.7 kHz, 16
+// dB under the music there, up to the file's own lowpass at 19.4 kHz: the edge onto it is the
+// source's wall. A level that goes on falling there is no such floor; a flat shelf far above the
+// floor is none either (TakesAShallowEdgeOntoThePicturesFloor's step).
+TEST(WallAnalysis, TakesAShallowEdgeOntoASourcesFlatFloor) {
+  const auto withAbove = [](double slope) -> Profile {
+    return [slope](std::int32_t column, double hertz) {
+      if (hertz >= 19400) return kSilent;
+      if (hertz >= 16700) return -110.0 - (hertz - 16700) * slope / 1000;
+      return -60.0 - (hertz - 300) * 34 / 16400 + std::sin(hertz / 37.0 + column) / 2;
+    };
+  };
+  const WallMeasurement flat = Measure(Rendered(withAbove(0), 44100), 44100);
+  EXPECT_NEAR(flat.wall, 16700, 100);
+  EXPECT_LT(flat.depth, 20.0);
+  EXPECT_GE(flat.share, kRecurringShare);
+  EXPECT_EQ(Measure(Rendered(withAbove(3), 44100), 44100).wall, -1);
+}
+
 // Half the stretches are quiet, their top end on the picture's floor from 9 kHz; in the others the
 // music falls gently to 16 kHz, 22 dB above that floor. Their mean would drop by 11 dB at 16 kHz,
 // the louder half's drops by 22.
