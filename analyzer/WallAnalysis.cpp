@@ -287,7 +287,7 @@ std::vector<double> LoudSpectrum(const Levels& levels, const std::vector<std::si
 // The knee in Opus's last band, when there is one: where the spectrum falls through the middle
 // of the drop into the band, and the knee's depth.
 std::optional<std::pair<std::size_t, double>> KneeInLastBand(const std::vector<double>& spectrum,
-                                                              const Grid& grid) {
+                                                             const Grid& grid) {
   const auto level = [&](double low, double high) {
     return Mean(spectrum, grid.Row(low), grid.Row(high));
   };
@@ -369,8 +369,8 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
                               spectrum.begin() + static_cast<std::ptrdiff_t>(sides.deepLast));
       return *high - *low <= kOnTheFloor && *high <= kFloor + kSourceFloor;
     };
-    const bool shallow = reading.noiseFilled ||
-                         above - lowestAbove[sides.aboveFirst] <= kOnTheFloor || flatAbove();
+    const bool shallow =
+        reading.noiseFilled || above - lowestAbove[sides.aboveFirst] <= kOnTheFloor || flatAbove();
     const double hertz = grid.Hertz(row);
     const bool step =
         (reading.variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh) ||

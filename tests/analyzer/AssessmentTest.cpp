@@ -217,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         CodecCase{"AacWithinItsLowpassPrecision", CodecFamily::kAac, "LC", 128, 44100,
                   Music(16900, 1.0), AssessmentKind::kConsistent, -1, "where this file's encoder"},
         // The average rate runs a little above the one asked for, and the lowpass with it.
-        CodecCase{"AacAboveTheRateAskedFor", CodecFamily::kAac, "LC", 132, 44100,
-                  Music(17265, 1.0), AssessmentKind::kConsistent, -1, "where this file's encoder"},
+        CodecCase{"AacAboveTheRateAskedFor", CodecFamily::kAac, "LC", 132, 44100, Music(17265, 1.0),
+                  AssessmentKind::kConsistent, -1, "where this file's encoder"},
         // Capped by the sample rate's top, the expectation is no measured lowpass.
         CodecCase{"AacAtTheSampleRatesTop", CodecFamily::kAac, "LC", 256, 44100, Music(19900, 1.0),
                   AssessmentKind::kConsistent, -1, "where this file's encoder cuts (20.9 kHz)"},
@@ -232,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         CodecCase{"VorbisAtTheNextLowerRatesLowpass", CodecFamily::kVorbis, "", 128, 44100,
                   Music(17500, 1.0), AssessmentKind::kConsistent, -1, "where this file's encoder"},
         CodecCase{"VorbisFromASourceJustBelowItsLowpass", CodecFamily::kVorbis, "", 128, 44100,
-                  Music(16600, 1.0), AssessmentKind::kLossySourced, 128, "well below the expected 17.3 kHz"},
+                  Music(16600, 1.0), AssessmentKind::kLossySourced, 128,
+                  "well below the expected 17.3 kHz"},
         CodecCase{"VorbisNoteNowAndThen", CodecFamily::kVorbis, "", 192, 44100, Music(16700, 0.2),
                   AssessmentKind::kConsistent, -1, "in only 20 %"},
         // Opus's noise filling hides a source's wall in most stretches: the long-term drop counts.

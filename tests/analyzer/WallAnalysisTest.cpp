@@ -261,7 +261,6 @@ TEST(WallAnalysis, TakesTheLowestLongTermWallUnderNoiseFilling) {
   EXPECT_NEAR(Measure(picture, 48000).wall, 20000, 100);
 }
 
-
 // Opus's last band, 15.6 to 20 kHz, at 48 kHz: music with a ripple, falling gently to 15.6 kHz,
 // then falling by `drop` dB over the next 1.4 kHz and from there by `rollOn` dB to 20 kHz.
 Profile IntoTheLastBand(double level, double drop, double rollOn) {
