@@ -75,7 +75,7 @@ constexpr double kBandMiddleLow = 17200.0;
 constexpr double kBandMiddleHigh = 18000.0;
 constexpr double kBandTopLow = 18800.0;
 constexpr double kBandTopHigh = 19600.0;
-constexpr double kBandLow = 15600.0;
+constexpr double kBandLow = kOpusBandEdges[2];
 constexpr double kKnee = 12.0;
 constexpr double kKneeAboveFloor = 20.0;
 // One stretch of time shows the wall when its own drop there is at least this; it can show it
