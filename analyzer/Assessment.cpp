@@ -174,8 +174,16 @@ Assessment Assess(const AssessmentInput& input) {
     return Unreliable("no rate or encoder setting to expect a lowpass from");
   const std::string expected = Kilohertz(assessment.expected);
   const std::int32_t wall = input.wall.wall;
+  // FFmpeg's AAC encoder and libvorbis set their lowpass from the rate asked for, and keep to it
+  // in every stretch: below the sample rate's top, a wall that far below theirs is a source's.
+  // A lowpass known only as that top, or from a header or LAME's bands, keeps the wider gap.
+  const bool measuredLowpass =
+      (input.family == CodecFamily::kAac || input.family == CodecFamily::kVorbis) &&
+      assessment.expected == CodecLowpass(input.family, input.declaredRate);
   const std::int32_t gap =
-      std::max(kLeastGap, static_cast<std::int32_t>(assessment.expected * kGapShare));
+      measuredLowpass
+          ? kLowpassPrecision
+          : std::max(kLeastGap, static_cast<std::int32_t>(assessment.expected * kGapShare));
   if (wall < 0) {
     // Music that ends far below any lowpass shows nothing of its encoders.
     if (input.wall.top < assessment.expected / 2) {

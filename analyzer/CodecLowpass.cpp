@@ -24,7 +24,6 @@ constexpr Lowpass kAac[] = {{64, 12400},  {96, 15850},  {128, 17250},
 constexpr Lowpass kVorbis[] = {{64, 15200},  {96, 16550},  {112, 17250},
                                {128, 18950}, {160, 20350}, {192, 21150}};
 constexpr Lowpass kOpus[] = {{16, 20000}};
-constexpr std::int32_t kNearWall = 400;
 
 std::span<const Lowpass> TableOf(CodecFamily family) {
   switch (family) {
@@ -81,7 +80,7 @@ std::int32_t CodecLowpass(CodecFamily family, std::int32_t declaredRate) {
 
 std::int32_t RateForLowpass(CodecFamily family, std::int32_t wall) {
   std::int32_t best = -1;
-  std::int32_t nearest = kNearWall + 1;
+  std::int32_t nearest = kLowpassPrecision + 1;
   for (const Lowpass& entry : TableOf(family)) {
     const std::int32_t distance = std::abs(entry.hertz - wall);
     if (distance < nearest) {

@@ -17,8 +17,12 @@ CodecFamily CodecFamilyOf(std::string_view codec);
 // families or an unknown rate.
 std::int32_t CodecLowpass(CodecFamily family, std::int32_t declaredRate);
 
-// The rate (kbit/s) at which the family's encoder leaves a lowpass within 400 Hz of `wall`; -1
-// when none does.
+// Hz: how near a lowpass of the table a decoded file's own lies, whatever the music (its rate
+// varies a little about the one asked for, and with it the lowpass).
+inline constexpr std::int32_t kLowpassPrecision = 400;
+
+// The rate (kbit/s) at which the family's encoder leaves a lowpass within kLowpassPrecision of
+// `wall`; -1 when none does.
 std::int32_t RateForLowpass(CodecFamily family, std::int32_t wall);
 
 }  // namespace kelvane

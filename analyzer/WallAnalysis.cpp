@@ -6,6 +6,7 @@
 #include <iterator>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "analyzer/FilterGraphs.h"
@@ -42,9 +43,12 @@ constexpr double kBelowMusic = 50.0;
 // Above a lowpass the audio lies on the picture's floor, under which every decoder's own lies
 // (16-bit samples' too), often less than 20 dB below quiet high notes: an edge onto the floor (the
 // level above it within 3 dB of the lowest above it) counts from 12 dB deep, as does one under
-// Opus's noise.
+// Opus's noise, and one onto a level within 15 dB of the floor that stays within 3 dB over the
+// 1.2 kHz above it: a lossy source's own floor, the noise of its decoded 16-bit samples (about 110
+// dB down here), which the file's encoder keeps up to its own lowpass.
 constexpr double kShallowWallDepth = 12.0;
 constexpr double kOnTheFloor = 3.0;
+constexpr double kSourceFloor = 15.0;
 // Where a lowpass can be told from the music's own lack of high notes.
 constexpr double kLowestWall = 2000.0;
 // LAME's step in VBR and ABR modes.
@@ -59,6 +63,21 @@ constexpr double kSubbands = 32.0;
 // edge found lies up to 400 Hz above a band's (the sides' gap and width).
 constexpr double kOpusBandEdges[] = {9600.0, 12000.0, 15600.0, 20000.0};
 constexpr double kNearBandEdge = 500.0;
+// Opus codes its last band (15.6 to 20 kHz) as one: a source's lowpass inside it leaves the
+// music's level below the band, a drop across the band's first part, and Opus's noise, flat at
+// the band's energy, above that, where a top end of its own rolls off on through the band. The
+// drop into the band, less the one over its top part, is the knee: from 12 dB, a source's. The
+// parts: the 700 Hz below the band, and two of 800 Hz short of 20 kHz (where Opus's own lowpass
+// begins); the music below the band must lie 20 dB above the floor to show one.
+constexpr double kBandBelowLow = 14800.0;
+constexpr double kBandBelowHigh = 15500.0;
+constexpr double kBandMiddleLow = 17200.0;
+constexpr double kBandMiddleHigh = 18000.0;
+constexpr double kBandTopLow = 18800.0;
+constexpr double kBandTopHigh = 19600.0;
+constexpr double kBandLow = kOpusBandEdges[2];
+constexpr double kKnee = 12.0;
+constexpr double kKneeAboveFloor = 20.0;
 // One stretch of time shows the wall when its own drop there is at least this; it can show it
 // when the music just below the wall is within this of its usual level there.
 constexpr double kStretchDrop = 12.0;
@@ -265,6 +284,23 @@ std::vector<double> LoudSpectrum(const Levels& levels, const std::vector<std::si
   return spectrum;
 }
 
+// The knee in Opus's last band, when there is one: where the spectrum falls through the middle
+// of the drop into the band, and the knee's depth.
+std::optional<std::pair<std::size_t, double>> KneeInLastBand(const std::vector<double>& spectrum,
+                                                             const Grid& grid) {
+  const auto level = [&](double low, double high) {
+    return Mean(spectrum, grid.Row(low), grid.Row(high));
+  };
+  const double below = level(kBandBelowLow, kBandBelowHigh);
+  const double middle = level(kBandMiddleLow, kBandMiddleHigh);
+  const double knee = (below - middle) - (middle - level(kBandTopLow, kBandTopHigh));
+  if (below < kFloor + kKneeAboveFloor || knee < kKnee) return {};
+  for (std::size_t row = grid.Row(kBandLow); row < grid.Row(kBandMiddleLow); ++row) {
+    if (spectrum[row] <= (below + middle) / 2) return std::pair{row, knee};
+  }
+  return {};
+}
+
 }  // namespace
 
 WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t sampleRate,
@@ -327,8 +363,14 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     const double drop = below - means.Of(sides.aboveFirst, sides.aboveLast);
     const double above = means.Of(sides.aboveFirst, sides.deepLast);
     const double deep = below - above;
+    const auto flatAbove = [&]() {
+      const auto [low, high] =
+          std::minmax_element(spectrum.begin() + static_cast<std::ptrdiff_t>(sides.aboveFirst),
+                              spectrum.begin() + static_cast<std::ptrdiff_t>(sides.deepLast));
+      return *high - *low <= kOnTheFloor && *high <= kFloor + kSourceFloor;
+    };
     const bool shallow =
-        reading.noiseFilled || above - lowestAbove[sides.aboveFirst] <= kOnTheFloor;
+        reading.noiseFilled || above - lowestAbove[sides.aboveFirst] <= kOnTheFloor || flatAbove();
     const double hertz = grid.Hertz(row);
     const bool step =
         (reading.variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh) ||
@@ -346,6 +388,13 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     }
   }
   if (run.found) consider();
+  if (reading.noiseFilled && (measurement.wall < 0 || measurement.wall >= kBandTopLow)) {
+    if (const auto knee = KneeInLastBand(spectrum, grid)) {
+      measurement.wall = static_cast<std::int32_t>(grid.Hertz(knee->first));
+      measurement.depth = knee->second;
+      measurement.share = ShareShowing(*levels, audible, grid, knee->first);
+    }
+  }
   return measurement;
 }
 

@@ -210,6 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
                   AssessmentKind::kConsistent, -1, "where this file's encoder cuts (17.3 kHz)"},
         CodecCase{"AacFromALowerRate", CodecFamily::kAac, "LC", 256, 44100, Music(16700, 1.0),
                   AssessmentKind::kLossySourced, 128, "well below the expected 20.9 kHz"},
+        // FFmpeg's AAC keeps to the lowpass of the rate asked for: a Vorbis 96 or AAC 96
+        // source's wall at 16.6 kHz lies just below 128's, within the wider gap of other codecs.
+        CodecCase{"AacFromASourceJustBelowItsLowpass", CodecFamily::kAac, "LC", 128, 44100,
+                  Music(16650, 1.0), AssessmentKind::kLossySourced, 128, "Vorbis at 96 kbit/s"},
+        CodecCase{"AacWithinItsLowpassPrecision", CodecFamily::kAac, "LC", 128, 44100,
+                  Music(16900, 1.0), AssessmentKind::kConsistent, -1, "where this file's encoder"},
+        // The average rate runs a little above the one asked for, and the lowpass with it.
+        CodecCase{"AacAboveTheRateAskedFor", CodecFamily::kAac, "LC", 132, 44100, Music(17265, 1.0),
+                  AssessmentKind::kConsistent, -1, "where this file's encoder"},
+        // Capped by the sample rate's top, the expectation is no measured lowpass.
+        CodecCase{"AacAtTheSampleRatesTop", CodecFamily::kAac, "LC", 256, 44100, Music(19900, 1.0),
+                  AssessmentKind::kConsistent, -1, "where this file's encoder cuts (20.9 kHz)"},
         CodecCase{"HeAacRebuildsItsTop", CodecFamily::kAac, "HE-AAC", 48, 44100, Music(11000, 1.0),
                   AssessmentKind::kUnreliable, -1, "spectral band replication"},
         CodecCase{"VorbisFromMp3", CodecFamily::kVorbis, "", 192, 44100, Music(16700, 0.9),
@@ -219,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                   Music(17300, 0.8), AssessmentKind::kConsistent, -1, "in only 80 %"},
         CodecCase{"VorbisAtTheNextLowerRatesLowpass", CodecFamily::kVorbis, "", 128, 44100,
                   Music(17500, 1.0), AssessmentKind::kConsistent, -1, "where this file's encoder"},
+        CodecCase{"VorbisFromASourceJustBelowItsLowpass", CodecFamily::kVorbis, "", 128, 44100,
+                  Music(16600, 1.0), AssessmentKind::kLossySourced, 128,
+                  "well below the expected 17.3 kHz"},
         CodecCase{"VorbisNoteNowAndThen", CodecFamily::kVorbis, "", 192, 44100, Music(16700, 0.2),
                   AssessmentKind::kConsistent, -1, "in only 20 %"},
         // Opus's noise filling hides a source's wall in most stretches: the long-term drop counts.

@@ -200,6 +200,25 @@ TEST(WallAnalysis, TakesAShallowEdgeOntoThePicturesFloor) {
   EXPECT_NEAR(Measure(Rendered(step, 44100), 44100).wall, 19000, 100);
 }
 
+// A lossy source's decoded 16-bit noise, flat at -110 dB, lies above its lowpass at 16.7 kHz, 16
+// dB under the music there, up to the file's own lowpass at 19.4 kHz: the edge onto it is the
+// source's wall. A level that goes on falling there is no such floor; a flat shelf far above the
+// floor is none either (TakesAShallowEdgeOntoThePicturesFloor's step).
+TEST(WallAnalysis, TakesAShallowEdgeOntoASourcesFlatFloor) {
+  const auto withAbove = [](double slope) -> Profile {
+    return [slope](std::int32_t column, double hertz) {
+      if (hertz >= 19400) return kSilent;
+      if (hertz >= 16700) return -110.0 - (hertz - 16700) * slope / 1000;
+      return -60.0 - (hertz - 300) * 34 / 16400 + std::sin(hertz / 37.0 + column) / 2;
+    };
+  };
+  const WallMeasurement flat = Measure(Rendered(withAbove(0), 44100), 44100);
+  EXPECT_NEAR(flat.wall, 16700, 100);
+  EXPECT_LT(flat.depth, 20.0);
+  EXPECT_GE(flat.share, kRecurringShare);
+  EXPECT_EQ(Measure(Rendered(withAbove(3), 44100), 44100).wall, -1);
+}
+
 // Half the stretches are quiet, their top end on the picture's floor from 9 kHz; in the others the
 // music falls gently to 16 kHz, 22 dB above that floor. Their mean would drop by 11 dB at 16 kHz,
 // the louder half's drops by 22.
@@ -241,6 +260,58 @@ TEST(WallAnalysis, TakesTheLowestLongTermWallUnderNoiseFilling) {
   EXPECT_NEAR(Measure(picture, 48000, {.noiseFilled = true}).wall, 16700, 100);
   EXPECT_NEAR(Measure(picture, 48000).wall, 20000, 100);
 }
+
+// Opus's last band, 15.6 to 20 kHz, at 48 kHz: music with a ripple, falling gently to 15.6 kHz,
+// then falling by `drop` dB over the next 1.4 kHz and from there by `rollOn` dB to 20 kHz.
+Profile IntoTheLastBand(double level, double drop, double rollOn) {
+  return [=](std::int32_t column, double hertz) {
+    const double music = level - hertz / 4000.0 + std::sin(hertz / 37.0 + column) / 2;
+    if (hertz < 15600) return music;
+    if (hertz >= 20000) return kSilent;
+    const double inBand = std::min(hertz - 15600, 1400.0) / 1400 * drop;
+    return music - inBand - std::max(0.0, hertz - 17000) / 3000 * rollOn;
+  };
+}
+
+struct KneeCase {
+  std::string name;
+  Profile profile;
+  bool noiseFilled;
+  bool knee;  // whether a source's wall is read from the band, between 15.6 and 17 kHz
+};
+
+void PrintTo(const KneeCase& c, std::ostream* os) { *os << c.name; }
+
+class KneeTest : public testing::TestWithParam<KneeCase> {};
+
+TEST_P(KneeTest, ReadsASourcesLowpassInsideOpussLastBand) {
+  const KneeCase& c = GetParam();
+  const WallMeasurement measured =
+      Measure(Rendered(c.profile, 48000), 48000, {.noiseFilled = c.noiseFilled});
+  ASSERT_TRUE(measured.read);
+  if (!c.knee) {
+    EXPECT_TRUE(measured.wall < 15600 || measured.wall > 19600) << measured.wall;
+    return;
+  }
+  EXPECT_GE(measured.wall, 15600);
+  EXPECT_LE(measured.wall, 17000);
+  EXPECT_GE(measured.depth, 12.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, KneeTest,
+    testing::Values(
+        // A source's lowpass in the band: 15 dB down into Opus's noise, flat above.
+        KneeCase{"SourceInTheBand", IntoTheLastBand(-70, 15, 0), true, true},
+        KneeCase{"SourceInTheBandUnderNoiseRisingAbove", IntoTheLastBand(-70, 15, -2), true, true},
+        // A top end of the music's own rolls on through the band: 8 dB, then 3 more.
+        KneeCase{"OwnTopEndRollsOn", IntoTheLastBand(-70, 8, 3), true, false},
+        KneeCase{"SteadyRollOff", IntoTheLastBand(-70, 6, 9), true, false},
+        // Music below the band within 20 dB of the floor shows no knee.
+        KneeCase{"QuietBelowTheBand", IntoTheLastBand(-98, 15, 0), true, false},
+        // Other codecs leave no noise in a band: a gentle drop there is no wall.
+        KneeCase{"NoNoiseFilling", IntoTheLastBand(-70, 15, 0), false, false}),
+    [](const testing::TestParamInfo<KneeCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace kelvane
