@@ -30,6 +30,9 @@ constexpr double kVorbisRecurringShare = 0.9;
 // the last tenth below its half (the resampler's lowpass) names the rate it was made from.
 constexpr std::int32_t kSourceRates[] = {44100, 48000, 88200, 96000};
 constexpr double kResamplerShare = 0.9;
+// The "encoder" tags FFmpeg's libraries write: the AAC encoder whose lowpass was measured.
+constexpr std::string_view kFfmpegFormatTag = "Lavf";
+constexpr std::string_view kFfmpegCodecTag = "Lavc";
 // Layer II sends 32 subbands and leaves those above a limit that the rate per channel sets.
 constexpr std::int32_t kSubbands = 32;
 
@@ -174,11 +177,15 @@ Assessment Assess(const AssessmentInput& input) {
     return Unreliable("no rate or encoder setting to expect a lowpass from");
   const std::string expected = Kilohertz(assessment.expected);
   const std::int32_t wall = input.wall.wall;
-  // FFmpeg's AAC encoder and libvorbis set their lowpass from the rate asked for, and keep to it
-  // in every stretch: below the sample rate's top, a wall that far below theirs is a source's.
-  // A lowpass known only as that top, or from a header or LAME's bands, keeps the wider gap.
+  // FFmpeg's AAC encoder and libvorbis (every Vorbis encoder's library) set their lowpass from
+  // the rate asked for, and keep to it in every stretch: below the sample rate's top, a wall that
+  // far below theirs is a source's. Other AAC encoders cut lower at the same rate, and a lowpass
+  // known only as that top, or from a header or LAME's bands, keeps the wider gap.
+  const bool ffmpegAac =
+      input.family == CodecFamily::kAac && (input.encoderTag.starts_with(kFfmpegFormatTag) ||
+                                            input.encoderTag.starts_with(kFfmpegCodecTag));
   const bool measuredLowpass =
-      (input.family == CodecFamily::kAac || input.family == CodecFamily::kVorbis) &&
+      (ffmpegAac || input.family == CodecFamily::kVorbis) &&
       assessment.expected == CodecLowpass(input.family, input.declaredRate);
   const std::int32_t gap =
       measuredLowpass

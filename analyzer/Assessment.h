@@ -35,7 +35,8 @@ struct AssessmentInput {
   double seconds;             // the audio's length; 0 when unknown
   bool measured;              // whether the tool's run completed
   CodecFamily family = CodecFamily::kMpeg;
-  std::string_view profile = {};  // AAC's, such as "LC" or "HE-AAC"
+  std::string_view profile = {};     // AAC's, such as "LC" or "HE-AAC"
+  std::string_view encoderTag = {};  // the file's "encoder" tag (StreamDescription's)
 };
 
 std::string_view AssessmentName(AssessmentKind kind);

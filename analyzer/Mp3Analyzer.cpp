@@ -113,7 +113,8 @@ MatchState Mp3Analyzer::CheckBitRate(const std::string& path, std::int32_t& bitR
                                .seconds = opinion.seconds,
                                .measured = frequency >= 0,
                                .family = family,
-                               .profile = opinion.stream.profile});
+                               .profile = opinion.stream.profile,
+                               .encoderTag = opinion.stream.encoderTag});
   const MatchState matched = Judge(frequency, bitRate, realRate);
   // The band table is MP3's: other audio gets the verdict of its second opinion, so that a
   // genuine FLAC file is no fake for the run's count.

@@ -140,6 +140,23 @@ void ReadStreamParameters(std::string_view errorOutput, std::int32_t& sampleRate
   }
 }
 
+// The value of the input's "encoder" tag: its tags are the lines between the input's line and
+// its length or first stream (the output's, later, are FFmpeg's own).
+std::string EncoderTagIn(std::string_view text) {
+  constexpr std::string_view kSeparator = " : ";
+  for (std::optional<FoundLine> line = FindLine(text, ""); line; line = FindLine(line->rest, "")) {
+    if (line->line.starts_with(kDurationLinePrefix) || line->line.starts_with(kStreamLinePrefix) ||
+        line->line.starts_with("Output #")) {
+      break;
+    }
+    const std::size_t separator = line->line.find(kSeparator);
+    if (separator != std::string_view::npos && Trim(line->line.substr(0, separator)) == "encoder") {
+      return std::string(Trim(line->line.substr(separator + kSeparator.size())));
+    }
+  }
+  return {};
+}
+
 StreamDescription ReadStreamDescription(std::string_view errorOutput) {
   StreamDescription description;
   std::string_view text = errorOutput;
@@ -150,6 +167,7 @@ StreamDescription ReadStreamDescription(std::string_view errorOutput) {
     if (line.starts_with(", ") && from != std::string_view::npos) {
       description.format = std::string(line.substr(2, from - 2));
     }
+    description.encoderTag = EncoderTagIn(text);
   }
   if (const std::optional<FoundLine> duration = FindLine(text, kDurationLinePrefix)) {
     const std::vector<std::string_view> pieces =

@@ -31,11 +31,15 @@ struct StreamDescription {
   std::int32_t bitRate = -1;   // -1 when neither line gives it
   double seconds = 0;          // 0 when not given
   std::int32_t channels = -1;  // 1 for "mono", 2 for "stereo"; -1 for any other layout
+  // The input's own "encoder" tag, the program that wrote the file ("Lavf59.27.100" for FFmpeg,
+  // "iTunes 12.9.4.102"); empty without one.
+  std::string encoderTag;
 };
 
 // Reads the description from FFmpeg's error output ("Input #0, flac, from 'fd:':", then
 // "  Duration: 00:00:19.64, start: 0.000000, bitrate: 452 kb/s" and
-// "  Stream #0:0: Audio: flac, 44100 Hz, stereo, s32 (24 bit)"), by the same rules as
+// "  Stream #0:0: Audio: flac, 44100 Hz, stereo, s32 (24 bit)", and between the first two the
+// input's tags, such as "    encoder         : Lavf59.27.100"), by the same rules as
 // ReadStreamParameters; what a line does not give stays unknown.
 StreamDescription ReadStreamDescription(std::string_view errorOutput);
 

@@ -164,6 +164,7 @@ struct CodecCase {
   AssessmentKind kind;
   std::int32_t fitsRate;
   std::string reasonHas;
+  std::string encoderTag = "Lavf61.7.100";  // FFmpeg's, whose encoders' lowpass was measured
 };
 
 void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.name; }
@@ -179,7 +180,8 @@ TEST_P(AssessCodecTest, ExpectsTheCodecsOwnTopEnd) {
                                         .seconds = 30,
                                         .measured = true,
                                         .family = c.family,
-                                        .profile = c.profile});
+                                        .profile = c.profile,
+                                        .encoderTag = c.encoderTag});
   EXPECT_EQ(assessment.kind, c.kind) << assessment.reason;
   EXPECT_EQ(assessment.fitsRate, c.fitsRate) << assessment.reason;
   EXPECT_NE(assessment.reason.find(c.reasonHas), std::string::npos) << assessment.reason;
@@ -214,6 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
         // source's wall at 16.6 kHz lies just below 128's, within the wider gap of other codecs.
         CodecCase{"AacFromASourceJustBelowItsLowpass", CodecFamily::kAac, "LC", 128, 44100,
                   Music(16650, 1.0), AssessmentKind::kLossySourced, 128, "Vorbis at 96 kbit/s"},
+        // Another AAC encoder may cut lower at the same rate: only the wider gap says more.
+        CodecCase{"AacOfAnotherEncoderJustBelowFfmpegsLowpass", CodecFamily::kAac, "LC", 128, 44100,
+                  Music(16650, 1.0), AssessmentKind::kConsistent, -1, "where this file's encoder",
+                  "iTunes 12.9.4.102"},
+        CodecCase{"AacWithoutATagJustBelowFfmpegsLowpass", CodecFamily::kAac, "LC", 128, 44100,
+                  Music(16650, 1.0), AssessmentKind::kConsistent, -1, "where this file's encoder",
+                  ""},
+        CodecCase{"AacOfAnotherEncoderFarBelow", CodecFamily::kAac, "LC", 256, 44100,
+                  Music(16700, 1.0), AssessmentKind::kLossySourced, 128, "MP3 at 128 kbit/s",
+                  "iTunes 12.9.4.102"},
         CodecCase{"AacWithinItsLowpassPrecision", CodecFamily::kAac, "LC", 128, 44100,
                   Music(16900, 1.0), AssessmentKind::kConsistent, -1, "where this file's encoder"},
         // The average rate runs a little above the one asked for, and the lowpass with it.

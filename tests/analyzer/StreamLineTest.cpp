@@ -129,6 +129,7 @@ TEST_P(ReadStreamDescriptionTest, ReadsTheInputDurationAndAudioLines) {
   EXPECT_EQ(read.bitRate, expected.bitRate);
   EXPECT_DOUBLE_EQ(read.seconds, expected.seconds);
   EXPECT_EQ(read.channels, expected.channels);
+  EXPECT_EQ(read.encoderTag, expected.encoderTag);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,12 +152,26 @@ INSTANTIATE_TEST_SUITE_P(
                         "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 44100 Hz, "
                         "stereo, s16, 1411 kb/s\n",
                         {"wav", "pcm_s16le", "", 16, 1411, 19.64, 2}},
-        DescriptionCase{"AacInMp4",
-                        "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'fd:':\n"
-                        "  Duration: 00:00:19.64, start: 0.000000, bitrate: 130 kb/s\n"
-                        "  Stream #0:0[0x1](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, "
-                        "stereo, fltp, 128 kb/s (default)\n",
-                        {"mov,mp4,m4a,3gp,3g2,mj2", "aac", "LC", -1, 128, 19.64, 2}},
+        // The input's own tags name the program that wrote it; the output's, FFmpeg itself.
+        DescriptionCase{
+            "AacInMp4",
+            "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'fd:':\n"
+            "  Metadata:\n"
+            "    major_brand     : M4A \n"
+            "    encoder         : Lavf59.27.100\n"
+            "  Duration: 00:00:19.64, start: 0.000000, bitrate: 130 kb/s\n"
+            "  Stream #0:0[0x1](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, "
+            "stereo, fltp, 128 kb/s (default)\n"
+            "      Metadata:\n"
+            "        encoder         : the stream's, not the file's\n",
+            {"mov,mp4,m4a,3gp,3g2,mj2", "aac", "LC", -1, 128, 19.64, 2, "Lavf59.27.100"}},
+        DescriptionCase{"TagOfTheOutputOnly",
+                        "Input #0, mp3, from 'fd:':\n"
+                        "  Stream #0:0: Audio: mp3 (mp3float), 44100 Hz, stereo, fltp, 128 kb/s\n"
+                        "Output #0, image2, to '1.bmp':\n"
+                        "  Metadata:\n"
+                        "    encoder         : Lavf61.7.100\n",
+                        {"mp3", "mp3", "", -1, 128, 0, 2, ""}},
         DescriptionCase{"HeAac",
                         "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'fd:':\n"
                         "  Stream #0:0[0x1](und): Audio: aac (HE-AAC) (mp4a / 0x6134706D), 44100 "
