@@ -33,8 +33,6 @@ constexpr double kResamplerShare = 0.9;
 // The "encoder" tags FFmpeg's libraries write: the AAC encoder whose lowpass was measured.
 constexpr std::string_view kFfmpegFormatTag = "Lavf";
 constexpr std::string_view kFfmpegCodecTag = "Lavc";
-// Layer II sends 32 subbands and leaves those above a limit that the rate per channel sets.
-constexpr std::int32_t kSubbands = 32;
 
 // The value with one decimal, such as "16.8".
 std::string WithTenths(double value) {
@@ -46,6 +44,7 @@ std::string Kilohertz(std::int32_t hertz) { return WithTenths(hertz / 1000.0) + 
 
 std::string Percent(double share) { return std::to_string(std::lround(share * 100)) + " %"; }
 
+// Layer II leaves out the subbands above a limit that the rate per channel sets.
 std::int32_t SubbandLimit(std::int32_t perChannel, std::int32_t sampleRate) {
   if (perChannel < 56) return sampleRate == 32000 ? 12 : 8;
   if (sampleRate == 48000 || perChannel < 96) return 27;
@@ -124,8 +123,9 @@ std::int32_t ExpectedLowpass(const EncoderHeader& header, std::int32_t declaredR
   if (declaredRate <= 0) return -1;
   const std::int32_t channels = std::max(header.channels, 1);
   if (header.layer == 2) {
-    return std::min(SubbandLimit(declaredRate / channels, sampleRate) * sampleRate / 2 / kSubbands,
-                    nyquist);
+    return std::min(
+        SubbandLimit(declaredRate / channels, sampleRate) * sampleRate / 2 / kMpegSubbands,
+        nyquist);
   }
   // A mono file keeps the bandwidth of a stereo one at twice its rate.
   std::int32_t rate = std::min(declaredRate * (3 - channels), 320);

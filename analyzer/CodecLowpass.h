@@ -21,6 +21,9 @@ std::int32_t CodecLowpass(CodecFamily family, std::int32_t declaredRate);
 // varies a little about the one asked for, and with it the lowpass).
 inline constexpr std::int32_t kLowpassPrecision = 400;
 
+// MPEG audio Layers I and II code 32 subbands of equal width, up to half the sample rate.
+inline constexpr std::int32_t kMpegSubbands = 32;
+
 // The rate (kbit/s) at which the family's encoder leaves a lowpass within kLowpassPrecision of
 // `wall`; -1 when none does.
 std::int32_t RateForLowpass(CodecFamily family, std::int32_t wall);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "analyzer/CodecLowpass.h"
 #include "analyzer/FilterGraphs.h"
 #include "analyzer/IntensityLevels.h"
 #include "analyzer/SpectrumPicture.h"
@@ -57,7 +58,6 @@ constexpr double kVariableStepHigh = 16500.0;
 // Layer II's subbands from the 23rd of 32 up (15.8 kHz at 44.1 kHz) have few allocation steps,
 // and are left empty in most frames at moderate rates.
 constexpr double kSparseSubband = 23.0;
-constexpr double kSubbands = 32.0;
 // Opus codes whole bands, and at lower rates leaves out its top ones: the edges of its last
 // bands (9.6, 12, 15.6 and 20 kHz) are its own, and are passed over under noise filling. The
 // edge found lies up to 400 Hz above a band's (the sides' gap and width).
@@ -374,7 +374,7 @@ WallMeasurement MeasureWall(std::span<const std::uint8_t> bitmap, std::int32_t s
     const double hertz = grid.Hertz(row);
     const bool step =
         (reading.variableRate && hertz >= kVariableStepLow && hertz <= kVariableStepHigh) ||
-        (reading.layerTwo && hertz >= kSparseSubband * sampleRate / 2 / kSubbands) ||
+        (reading.layerTwo && hertz >= kSparseSubband * sampleRate / 2 / kMpegSubbands) ||
         (reading.noiseFilled &&
          std::any_of(std::begin(kOpusBandEdges), std::end(kOpusBandEdges),
                      [hertz](double edge) { return std::abs(hertz - edge) <= kNearBandEdge; }));
