@@ -186,7 +186,9 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
   // The tool and the picture reader both name the picture through the held work folder, so
   // nothing put in the folder's place is written or read.
   const std::string picture = workFolder.PathThroughHandle(std::string(kPictureName));
-  std::vector<std::string> arguments{"-y"};
+  // The embedded build decodes in the thread that reads the file: the decoder's own thread would
+  // only hand each packet over.
+  std::vector<std::string> arguments{"-y", "-decode_in_demuxer"};
   for (std::string& argument : InputArguments(path)) arguments.push_back(std::move(argument));
   for (std::string& argument : OutputArguments(workFolder, readable)) {
     arguments.push_back(std::move(argument));
