@@ -6,8 +6,10 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 
+#include "analyzer/ToolConfinement.h"
 #include "platform/Confinement.h"
 #include "tests/e2e/Kelvane.h"
 
@@ -130,10 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
 // as it would without it, and only a file that needs more fails, as a failed check.
 struct CallerLimitCase {
   const char* name;
-  const char* limit;
+  std::string limit;
   const char* fixture;
   const char* line;
 };
+
+// An address space below the tool's own limit here (an eighth less) yet enough for a check: the
+// tool's limit grows with the processors, as what a check reserves does (an allocator's arena and
+// a stack for each thread), so a fixed size would be too small on a machine with many.
+std::string AddressSpaceBelowTheTools() {
+  return "-v " + std::to_string(ToolConfinement(true, 0).memoryBytes / 1024 / 8 * 7);
+}
 
 class CallerLimitTest : public testing::TestWithParam<CallerLimitCase> {};
 
@@ -157,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         CallerLimitCase{"FileSizeOf100MB", "-f 200000", "long-192.mp3", "192,18820,192,True"},
         // The hour-long file keeps about 1.2 GB of samples in its temporary file.
         CallerLimitCase{"FileSizeTooSmallForTheFile", "-f 200000", "hour-128.mp3", "-1,-4,-1,null"},
-        CallerLimitCase{"AddressSpaceOf1GB", "-v 1000000", "long-192.mp3", "192,18820,192,True"},
+        CallerLimitCase{"AddressSpaceBelowTheTools", AddressSpaceBelowTheTools(), "long-192.mp3",
+                        "192,18820,192,True"},
         CallerLimitCase{"OpenFilesBelowTheTools", "-n 48", "genuine-128.mp3",
                         "128,16760,128,True"}),
     [](const testing::TestParamInfo<CallerLimitCase>& param) { return param.param.name; });
