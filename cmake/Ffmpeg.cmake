@@ -144,8 +144,11 @@ add_custom_target(kelvane_ffmpeg_image DEPENDS ffmpeg)
 # patched build renders the same pictures (where the tests can run it: here, or under Wine).
 if(BUILD_TESTING AND (NOT CMAKE_CROSSCOMPILING OR WIN32))
   kelvane_add_ffmpeg(ffmpeg_unpatched EXCLUDE_FROM_ALL ON)
-  ExternalProject_Get_Property(ffmpeg_unpatched BINARY_DIR)
+  ExternalProject_Get_Property(ffmpeg_unpatched SOURCE_DIR BINARY_DIR)
   set(KELVANE_UNPATCHED_FFMPEG "${BINARY_DIR}/${executable}")
+  # Its source and build, for the test that compares the patched libavutil's results with its.
+  set(KELVANE_UNPATCHED_FFMPEG_SOURCE_DIR "${SOURCE_DIR}")
+  set(KELVANE_UNPATCHED_FFMPEG_BUILD_DIR "${BINARY_DIR}")
 endif()
 
 # For the allocation-failure sweep: the same components and patches, linked against the system's C
