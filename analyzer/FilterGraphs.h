@@ -26,12 +26,19 @@ inline std::string MeasurementFilter() {
          std::to_string(kMeasuredRows) + ":legend=0,format=gray";
 }
 
+// The most transforms the picture for people averages in a column: a long file's column spans
+// more windows (eleven for four minutes), and the average of four spread over it looks the same
+// at this size, in a fraction of the time.
+inline constexpr std::int32_t kReadableColumnWindows = 4;
+
 // The branch of the measurement's filter graph that renders the picture for people, its legend's
 // frequencies in kHz at round ticks and its times as m:ss, its corner free of FFmpeg's credit,
-// its colours picked from a table (the same to the eye, in a fraction of the time).
+// its colours picked from a table and its columns from fewer transforms (both the same to the
+// eye, in a fraction of the time).
 inline std::string ReadableSpectrumFilter() {
   return "showspectrumpic=s=" + std::to_string(kPlotWidth) + "x" + std::to_string(kPlotHeight) +
-         ":legend=1:khz=1:roundticks=1:mmss=1:credit=0:colortable=1,format=bgr24";
+         ":legend=1:khz=1:roundticks=1:mmss=1:credit=0:colortable=1:colwindows=" +
+         std::to_string(kReadableColumnWindows) + ",format=bgr24";
 }
 
 // One branch of a graph that renders several pictures from copies of the same audio: the
