@@ -21,9 +21,10 @@ inline constexpr std::int32_t kPlotWidth = 1024;
 inline constexpr std::int32_t kPlotHeight = 512;
 inline constexpr std::int32_t kThumbnailWidth = kPlotWidth / 2;
 
+// The filter draws the grey (the luma) alone, and hands it to format=gray as it is.
 inline std::string MeasurementFilter() {
   return "showspectrumpic=s=" + std::to_string(kMeasuredColumns) + "x" +
-         std::to_string(kMeasuredRows) + ":legend=0,format=gray";
+         std::to_string(kMeasuredRows) + ":legend=0:gray=1,format=gray";
 }
 
 // The most transforms the picture for people averages in a column: a long file's column spans

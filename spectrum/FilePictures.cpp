@@ -87,7 +87,8 @@ std::int32_t RunSingleReport(const std::string& file, const std::optional<std::s
       RunSingleFileCheck(file, [&](std::size_t, const std::string& path, std::int32_t& bitRate,
                                    std::int32_t& frequency, std::int32_t& realRate) {
         matched = Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, &pictures, opinion);
-        DrawReadablePictures({path, bitRate, frequency, realRate, matched, opinion}, pictures);
+        DrawReadablePictures({path, bitRate, frequency, realRate, matched, opinion}, pictures,
+                             Thumbnail::kNone);
         return matched;
       });
   // A check without a verdict gives its error code as the result code; a verdict's word is
@@ -110,7 +111,8 @@ std::int32_t RunFilesReport(const std::vector<std::string>& files, Program::RunN
         SecondOpinion opinion;
         const MatchState matched =
             Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, &pictures, opinion);
-        DrawReadablePictures({path, bitRate, frequency, realRate, matched, opinion}, pictures);
+        DrawReadablePictures({path, bitRate, frequency, realRate, matched, opinion}, pictures,
+                             Thumbnail::kNone);
         outcomes[item] = FinishFile(path, matched, CheckFailureCode(frequency, realRate), pictures,
                                     opinion, write);
         return matched;

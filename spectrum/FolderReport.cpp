@@ -52,7 +52,8 @@ MatchState CheckAndDraw(const platform::HeldFolder& reportFolder, std::size_t it
   ReadablePictures pictures;
   const MatchState matched =
       Mp3Analyzer::CheckBitRate(path, bitRate, frequency, realRate, &pictures, opinion);
-  DrawReadablePictures({path, bitRate, frequency, realRate, matched, opinion}, pictures);
+  DrawReadablePictures({path, bitRate, frequency, realRate, matched, opinion}, pictures,
+                       Thumbnail::kDrawn);
   // A check cut short by an interruption has no row, as it has no report line.
   if (platform::InterruptSignal() != 0) return matched;
   row.checked = true;

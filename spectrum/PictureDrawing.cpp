@@ -213,7 +213,8 @@ std::u32string TitleOfOutcome(const CheckedFile& file) {
   return title + Ascii(opinion);
 }
 
-void DrawReadablePictures(const CheckedFile& file, ReadablePictures& pictures) {
+void DrawReadablePictures(const CheckedFile& file, ReadablePictures& pictures,
+                          Thumbnail thumbnail) {
   if (pictures.rendered.empty()) {
     if (pictures.failure.empty()) pictures.failure = std::string(kNoPictureRendered);
     return;
@@ -229,18 +230,19 @@ void DrawReadablePictures(const CheckedFile& file, ReadablePictures& pictures) {
                         0,
                         kPlotHeight - 1,
                         1};
-    // The thumbnail from the plot as FFmpeg drew it: its own lines and labels at its own size.
-    Raster thumbnail = raster.Crop(plot.left, plot.top(), kPlotWidth, kPlotHeight / 2).Halved();
-    DrawLinesAndLabels(
-        thumbnail,
-        {0, thumbnail.height() - 1, thumbnail.width(), kPlotHeight / 2, kPlotHeight - 1, 2}, file);
+    if (thumbnail == Thumbnail::kDrawn) {
+      // From the plot as FFmpeg drew it: its own lines and labels at its own size.
+      Raster small = raster.Crop(plot.left, plot.top(), kPlotWidth, kPlotHeight / 2).Halved();
+      DrawLinesAndLabels(
+          small, {0, small.height() - 1, small.width(), kPlotHeight / 2, kPlotHeight - 1, 2}, file);
+      pictures.thumbnail = EncodePng(small);
+    }
     DrawLinesAndLabels(raster, plot, file);
     const std::int32_t columns = (raster.width() - 2 * kTitleLeft) / kGlyphWidth;
     DrawText(raster, kTitleLeft, kTitleTop, TitleOfFile(file, columns), kTitleColour);
     DrawText(raster, kTitleLeft, kTitleTop + kGlyphHeight + 2,
              Shortened(TitleOfOutcome(file), static_cast<std::size_t>(columns)), kTitleColour);
     pictures.picture = EncodePng(raster);
-    pictures.thumbnail = EncodePng(thumbnail);
     pictures.failure.clear();
   } catch (const std::exception& failure) {
     pictures.picture.clear();

@@ -48,8 +48,10 @@ std::u32string TitleOfOutcome(const CheckedFile& file);
 
 // Makes the pictures from the one the tool rendered: the title above the plot, the cut-off line
 // (when one was measured) and the band lines across it, each labelled where its label fits, and
-// the thumbnail of the plot's upper half (where cut-offs are) with its own lines and labels, both
-// as PNG. Sets `pictures.failure` and leaves no picture when that cannot be done.
-void DrawReadablePictures(const CheckedFile& file, ReadablePictures& pictures);
+// with kDrawn the thumbnail of the plot's upper half (where cut-offs are) with its own lines and
+// labels, both as PNG. Sets `pictures.failure` and leaves no picture when that cannot be done.
+// Only a report shows thumbnails: a picture beside its file has none.
+enum class Thumbnail { kNone, kDrawn };
+void DrawReadablePictures(const CheckedFile& file, ReadablePictures& pictures, Thumbnail thumbnail);
 
 }  // namespace kelvane

@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -35,18 +37,24 @@ constexpr int kCompressionLevel = 1;
 // The zlib header of a stream at that level: deflate with a 32 KB window, "fastest".
 constexpr char kZlibHeader[] = {0x78, 0x01};
 
-// The data as one zlib stream, compressed in pieces at once as pigz does: each piece a raw
-// deflate stream that a full flush ends on a byte boundary with no reference to the piece
-// before, the last one finished, then the Adler-32 of the whole, combined from the pieces'. The
-// picture is on the check's path, and zlib's fastest level spends 20 to 30 ms on a picture on one
-// processor: about 13 ms in four pieces at once, 7 ms in eight.
+// The rows, each after its filter type, as one zlib stream, compressed in pieces at once as pigz
+// does: each piece (a run of rows) a raw deflate stream that a full flush ends on a byte boundary
+// with no reference to the piece before, the last one finished, then the Adler-32 of the whole,
+// combined from the pieces'. The picture is on the check's path, and zlib's fastest level spends
+// 20 to 30 ms on a picture on one processor: about 13 ms in four pieces at once, 7 ms in eight.
+// The rows go to zlib from the picture itself and each piece into a buffer that only its output
+// touches: a filtered copy of the picture and output buffers cleared to their bound were a few
+// megabytes of fresh pages, faulted in and cleared for each picture.
 constexpr std::size_t kPieces = 8;
-std::string Deflated(const std::vector<std::uint8_t>& data) {
-  const std::size_t pieceSize = (data.size() + kPieces - 1) / kPieces;
-  const auto start = [&](std::size_t piece) { return std::min(piece * pieceSize, data.size()); };
-  const auto size = [&](std::size_t piece) { return start(piece + 1) - start(piece); };
-  std::vector<std::string> pieces(kPieces);
-  std::vector<uLong> checksums(kPieces);
+std::string Deflated(const Raster& raster) {
+  const auto rows = static_cast<std::size_t>(raster.height());
+  const std::size_t rowBytes = static_cast<std::size_t>(raster.width()) * 3;
+  const auto first = [&](std::size_t piece) { return piece * rows / kPieces; };
+  const auto size = [&](std::size_t piece) {
+    return (first(piece + 1) - first(piece)) * (rowBytes + 1);
+  };
+  std::vector<std::unique_ptr<Bytef[]>> pieces(kPieces);
+  std::vector<uLong> sizes(kPieces), checksums(kPieces);
   ForEachInParallel(kPieces, static_cast<int>(kPieces), [&](std::size_t piece) {
     const bool last = piece + 1 == kPieces;
     z_stream stream{};
@@ -54,28 +62,44 @@ std::string Deflated(const std::vector<std::uint8_t>& data) {
       throw std::runtime_error("zlib could not start compressing the picture");
     }
     // The bound of a finished stream, and room for the flush's empty block.
-    std::string out(deflateBound(&stream, static_cast<uLong>(size(piece))) + 16, '\0');
-    stream.next_in = const_cast<Bytef*>(data.data() + start(piece));
-    stream.avail_in = static_cast<uInt>(size(piece));
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
-    out.resize(stream.total_out);
-    const bool complete = stream.avail_in == 0 && result == (last ? Z_STREAM_END : Z_OK);
+    const uLong bound = deflateBound(&stream, static_cast<uLong>(size(piece))) + 16;
+    std::unique_ptr<Bytef[]> out = std::make_unique_for_overwrite<Bytef[]>(bound);
+    stream.next_out = out.get();
+    stream.avail_out = static_cast<uInt>(bound);
+    uLong checksum = adler32(0, nullptr, 0);
+    // Whether zlib took all of the bytes (it has room for all it makes of them).
+    const auto take = [&](const Bytef* bytes, std::size_t count) {
+      stream.next_in = const_cast<Bytef*>(bytes);
+      stream.avail_in = static_cast<uInt>(count);
+      checksum = adler32(checksum, bytes, static_cast<uInt>(count));
+      return deflate(&stream, Z_NO_FLUSH) == Z_OK && stream.avail_in == 0;
+    };
+    bool complete = true;
+    for (std::size_t row = first(piece); row < first(piece + 1) && complete; ++row) {
+      // Each row after its filter type, 0 (none): on the spectrum's noise, zlib's fastest level
+      // gives smaller files from the rows as they are than from their differences, in no more
+      // time.
+      static constexpr Bytef kFilterNone = 0;
+      complete =
+          take(&kFilterNone, 1) && take(raster.Row(static_cast<std::int32_t>(row)), rowBytes);
+    }
+    complete = complete &&
+               deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH) == (last ? Z_STREAM_END : Z_OK);
+    sizes[piece] = stream.total_out;
     deflateEnd(&stream);
     if (!complete) throw std::runtime_error("zlib could not compress the picture");
-    checksums[piece] =
-        adler32(adler32(0, nullptr, 0), data.data() + start(piece), static_cast<uInt>(size(piece)));
+    checksums[piece] = checksum;
     pieces[piece] = std::move(out);
   });
-  // An interruption starts no further piece; a piece that ran is never empty.
-  if (std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p.empty(); })) {
+  // An interruption starts no further piece.
+  if (std::any_of(pieces.begin(), pieces.end(), [](const auto& piece) { return !piece; })) {
     throw std::runtime_error("the picture's compression was interrupted");
   }
   std::string stream(kZlibHeader, sizeof kZlibHeader);
+  stream.reserve(sizeof kZlibHeader + std::accumulate(sizes.begin(), sizes.end(), std::size_t{4}));
   uLong checksum = adler32(0, nullptr, 0);
   for (std::size_t piece = 0; piece < kPieces; ++piece) {
-    stream += pieces[piece];
+    stream.append(reinterpret_cast<const char*>(pieces[piece].get()), sizes[piece]);
     checksum = adler32_combine(checksum, checksums[piece], static_cast<z_off_t>(size(piece)));
   }
   Append32(stream, static_cast<std::uint32_t>(checksum));
@@ -85,23 +109,17 @@ std::string Deflated(const std::vector<std::uint8_t>& data) {
 }  // namespace
 
 std::string EncodePng(const Raster& raster) {
-  // Each row after its filter type, 0 (none): on the spectrum's noise, zlib's fastest level
-  // gives smaller files from the rows as they are than from their differences, in no more time.
-  const std::size_t rowBytes = static_cast<std::size_t>(raster.width()) * 3;
-  std::vector<std::uint8_t> filtered((rowBytes + 1) * raster.height());
-  std::uint8_t* out = filtered.data();
-  for (std::int32_t y = 0; y < raster.height(); ++y) {
-    *out++ = 0;
-    out = std::copy_n(raster.Row(y), rowBytes, out);
-  }
-  std::string png(kPngSignature.begin(), kPngSignature.end());
   std::string header;
   Append32(header, static_cast<std::uint32_t>(raster.width()));
   Append32(header, static_cast<std::uint32_t>(raster.height()));
   // 8 bits a channel, truecolour; deflate, the filters of each row, no interlace.
   header.append({8, 2, 0, 0, 0});
+  const std::string data = Deflated(raster);
+  std::string png(kPngSignature.begin(), kPngSignature.end());
+  // The signature, and three chunks of 12 bytes besides their data.
+  png.reserve(png.size() + 3 * 12 + header.size() + data.size());
   AppendChunk(png, "IHDR", header);
-  AppendChunk(png, "IDAT", Deflated(filtered));
+  AppendChunk(png, "IDAT", data);
   AppendChunk(png, "IEND", {});
   return png;
 }

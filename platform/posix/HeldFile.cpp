@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <system_error>
@@ -21,15 +22,25 @@
 
 namespace kelvane::platform {
 std::string HeldFile::ReadAll() const {
-  std::string content;
-  std::array<char, 65536> chunk{};
-  for (off_t offset = 0;;) {
-    const ssize_t count = ::pread(handle_.get(), chunk.data(), chunk.size(), offset);
+  // Read straight into a string of the file's size (and one byte more, where the end shows):
+  // grown a chunk at a time, a picture of a few megabytes went through every doubling of its
+  // buffer, each one a fresh mapping faulted in and copied.
+  struct stat status {};
+  if (::fstat(handle_.get(), &status) != 0)
+    ThrowSystemError("cannot read a file of the program's own");
+  std::string content(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1, '\0');
+  for (std::size_t filled = 0;;) {
+    // A file that grew since: room for as much again.
+    if (filled == content.size()) content.resize(2 * content.size());
+    const ssize_t count = ::pread(handle_.get(), content.data() + filled, content.size() - filled,
+                                  static_cast<off_t>(filled));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) ThrowSystemError("cannot read a file of the program's own");
-    if (count == 0) return content;
-    content.append(chunk.data(), static_cast<std::size_t>(count));
-    offset += count;
+    if (count == 0) {
+      content.resize(filled);
+      return content;
+    }
+    filled += static_cast<std::size_t>(count);
   }
 }
 

@@ -101,8 +101,8 @@ TEST_F(MeasureCutoffFrequencyTest, PassesTheOpenInputAndThePicturePath) {
   const std::string arguments = test::ReadTextFile(folder / "arguments");
   const std::regex expected(
       "-y\n-decode_in_demuxer\n-fd\n3\n-i\nfd:\n"
-      "-filter_complex\nshowspectrumpic=s=60x2205:legend=0,format=gray\n-update\n1\n/proc/self/fd/"
-      "5/1\\.bmp\n700\naudio of the odd file");
+      "-filter_complex\nshowspectrumpic=s=60x2205:legend=0:gray=1,format=gray\n"
+      "-update\n1\n/proc/self/fd/5/1\\.bmp\n700\naudio of the odd file");
   EXPECT_TRUE(std::regex_match(arguments, expected)) << arguments;
 }
 

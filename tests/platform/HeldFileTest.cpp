@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/Subprocess.h"
@@ -32,6 +35,22 @@ TEST_F(PrivateFolderTest, OpensOnlyTheUsersOwnRegularFiles) {
   ASSERT_EQ(::mkfifo((scratch / "tool/fifo").c_str(), 0600), 0);  // opening it must not block
   EXPECT_EQ(test::RefusalOf([&] { OpenOwnFile(folder, "fifo"); }),
             test::Refusal(scratch / "tool/fifo", "it is not a regular file"));
+}
+
+// Every byte, whatever the size against the read's chunks, and a file whose size the system does
+// not know beforehand (a file of /proc, of size 0 to stat).
+TEST_F(PrivateFolderTest, ReadsAWholeFileOfAnySize) {
+  const HeldFolder folder = OpenPrivateFolder(temporary, "tool");
+  for (const std::size_t size : {0U, 1U, 65536U, 65537U, 300001U}) {
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 7 % 251);
+    test::WriteTextFile(scratch / "tool/file", content);
+    EXPECT_EQ(OpenOwnFile(folder, "file")->ReadAll(), content) << size;
+  }
+  std::ifstream stream("/proc/self/cmdline", std::ios::binary);
+  const std::string expected{std::istreambuf_iterator<char>(stream), {}};
+  ASSERT_GT(expected.size(), 1U);
+  EXPECT_EQ(HeldFile(::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC)).ReadAll(), expected);
 }
 
 TEST_F(PrivateFolderTest, WritesAWholeFileWithItsModeAndLeavesNoTemporary) {

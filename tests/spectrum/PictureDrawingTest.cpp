@@ -147,7 +147,7 @@ class PictureDrawingTest : public testing::TestWithParam<DrawingCase> {
     pictures_.rendered = BlackBitmap(kWidth, kHeight);
     DrawReadablePictures(
         {path_, 320, GetParam().frequency, GetParam().realRate, GetParam().matched, opinion_},
-        pictures_);
+        pictures_, Thumbnail::kDrawn);
   }
   const std::string path_ = "/music/song.mp3";
   SecondOpinion opinion_;
@@ -267,7 +267,8 @@ TEST(PictureThumbnail, ShowsTheUpperHalfWithTheCutoffAndItsLabel) {
   ReadablePictures pictures;
   pictures.rendered = BlackBitmap(kWidth, kHeight);
   const std::string path = "song.mp3";
-  DrawReadablePictures({path, 320, 16760, 128, MatchState::kNotMatched, opinion}, pictures);
+  DrawReadablePictures({path, 320, 16760, 128, MatchState::kNotMatched, opinion}, pictures,
+                       Thumbnail::kDrawn);
   ASSERT_EQ(pictures.failure, "");
   const test::RgbPicture thumbnail = Decoded(pictures.thumbnail);
   ASSERT_EQ(thumbnail.problem, "");
@@ -287,6 +288,24 @@ TEST(PictureThumbnail, ShowsTheUpperHalfWithTheCutoffAndItsLabel) {
   }
   EXPECT_EQ(labels,
             (std::set<std::u32string>{U"80 kbit/s", U"96 kbit/s", U"160 kbit/s", U"256 kbit/s"}));
+}
+
+// A picture beside its file has no thumbnail, and the same picture as a report's.
+TEST(PictureThumbnail, IsLeftOutWhereNoneIsShown) {
+  SecondOpinion opinion;
+  opinion.sampleRate = 44100;
+  const std::string path = "song.mp3";
+  ReadablePictures reported, beside;
+  reported.rendered = beside.rendered = BlackBitmap(kWidth, kHeight);
+  DrawReadablePictures({path, 320, 16760, 128, MatchState::kNotMatched, opinion}, reported,
+                       Thumbnail::kDrawn);
+  DrawReadablePictures({path, 320, 16760, 128, MatchState::kNotMatched, opinion}, beside,
+                       Thumbnail::kNone);
+  ASSERT_EQ(beside.failure, "");
+  EXPECT_EQ(beside.thumbnail, "");
+  EXPECT_NE(reported.thumbnail, "");
+  EXPECT_EQ(Decoded(beside.picture).problem, "");
+  EXPECT_EQ(beside.picture, reported.picture);
 }
 
 // A long name keeps its beginning and its end around an ellipsis, and the title keeps to the
@@ -359,7 +378,8 @@ TEST_P(PictureFailureTest, LeavesNoPicture) {
   ReadablePictures pictures;
   pictures.rendered = GetParam().rendered;
   const std::string path = "song.mp3";
-  DrawReadablePictures({path, 320, 16760, 128, MatchState::kNotMatched, opinion}, pictures);
+  DrawReadablePictures({path, 320, 16760, 128, MatchState::kNotMatched, opinion}, pictures,
+                       Thumbnail::kDrawn);
   EXPECT_EQ(pictures.failure, GetParam().failure);
   EXPECT_EQ(pictures.picture, "");
   EXPECT_EQ(pictures.thumbnail, "");
