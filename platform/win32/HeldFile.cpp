@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -12,17 +14,27 @@
 
 namespace kelvane::platform {
 std::string HeldFile::ReadAll() const {
-  std::string content;
+  // Read straight into a string of the file's size (and one byte more, where the end shows), as
+  // on POSIX: a picture of a few megabytes grown a chunk at a time went through every doubling.
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_.get(), &size)) ThrowSystemError("cannot read");
   LARGE_INTEGER start{};
   if (!::SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN))
     ThrowSystemError("cannot read");
-  char chunk[65536];
-  for (;;) {
+  std::string content(static_cast<std::size_t>(std::max<LONGLONG>(size.QuadPart, 0)) + 1, '\0');
+  for (std::size_t filled = 0;;) {
+    // A file that grew since: room for as much again.
+    if (filled == content.size()) content.resize(2 * content.size());
+    const DWORD want = static_cast<DWORD>(
+        std::min<std::size_t>(content.size() - filled, std::numeric_limits<DWORD>::max()));
     DWORD count = 0;
-    if (!::ReadFile(handle_.get(), chunk, sizeof chunk, &count, nullptr))
+    if (!::ReadFile(handle_.get(), content.data() + filled, want, &count, nullptr))
       ThrowSystemError("cannot read");
-    if (count == 0) return content;
-    content.append(chunk, count);
+    if (count == 0) {
+      content.resize(filled);
+      return content;
+    }
+    filled += count;
   }
 }
 
