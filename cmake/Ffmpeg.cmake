@@ -123,8 +123,15 @@ function(kelvane_add_ffmpeg name)
     LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
 endfunction()
 
-# The same with Kelvane's patch series.
+# The same with Kelvane's patch series. Built natively, its tables (the MPEG audio decoders'
+# powers of 4/3, the CRCs and the like) are computed as it is built, by the same C library that
+# would compute them as each check starts: a 5 s check's CPU time 1.2 ms less
+# (docs/performance.md). A cross build leaves them to the target's library at run time, as the
+# release does.
 function(kelvane_add_patched_ffmpeg name)
+  if(NOT CMAKE_CROSSCOMPILING)
+    list(APPEND KELVANE_FFMPEG_CONFIGURE_FLAGS --enable-hardcoded-tables)
+  endif()
   kelvane_add_ffmpeg(${name} ${ARGN}
     PATCH_COMMAND ${CMAKE_COMMAND} -DPATCHES=${patch_folder} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ApplyPatches.cmake)
   # A changed patch series is applied to a fresh copy of the release.
