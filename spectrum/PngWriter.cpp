@@ -43,7 +43,9 @@ void AppendChunk(std::string& out, std::string_view type, AppendData data) {
 
 // zlib's fastest level: the spectrum's noise compresses little better at the slower ones (a
 // tenth smaller at level 3 in twice the time), and the picture's time counts against every
-// check.
+// check. Its default strategy: on the picture Z_RLE gives half as many bytes more in the same
+// time, Z_HUFFMAN_ONLY three quarters more in more time (every byte a symbol), Z_FILTERED is the
+// default at this level, and a smaller window or hash is slower (the window slides more often).
 constexpr int kCompressionLevel = 1;
 // The zlib header of a stream at that level: deflate with a 32 KB window, "fastest".
 constexpr char kZlibHeader[] = {0x78, 0x01};
@@ -53,11 +55,15 @@ constexpr char kZlibHeader[] = {0x78, 0x01};
 // with no reference to the piece before, the last one finished, then the Adler-32 of the whole,
 // combined from the pieces'. The picture is on the check's path, and zlib's fastest level spends
 // 20 to 30 ms on a picture on one processor: about 13 ms in four pieces at once, 7 ms in eight.
+// The pieces are four times as many as run at once, taken in turn as threads come free: the
+// spectrum's loud rows cost ten times its black ones, and eight equal pieces waited for the
+// loudest (1306x640, 8 processors: 13.3 to 10.0 ms for 0.6 % more bytes).
 // The rows go to zlib from the picture itself and each piece into a buffer that only its output
 // touches: a filtered copy of the picture and output buffers cleared to their bound were a few
 // megabytes of fresh pages, faulted in and cleared for each picture; the pieces are then put
 // straight into the file (a stream of their own first was 600 KB more to fault in and copy).
-constexpr std::size_t kPieces = 8;
+constexpr int kThreads = 8;
+constexpr std::size_t kPieces = 4 * kThreads;
 struct Deflated {
   std::vector<std::unique_ptr<Bytef[]>> pieces;
   std::vector<uLong> sizes;
@@ -73,7 +79,7 @@ Deflated Deflate(const Raster& raster) {
   };
   std::vector<std::unique_ptr<Bytef[]>> pieces(kPieces);
   std::vector<uLong> sizes(kPieces), checksums(kPieces);
-  ForEachInParallel(kPieces, static_cast<int>(kPieces), [&](std::size_t piece) {
+  ForEachInParallel(kPieces, kThreads, [&](std::size_t piece) {
     const bool last = piece + 1 == kPieces;
     z_stream stream{};
     if (deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
