@@ -220,7 +220,7 @@ void DrawReadablePictures(const CheckedFile& file, ReadablePictures& pictures,
     return;
   }
   try {
-    Raster raster = ReadBitmap(pictures.rendered);
+    Raster raster = ReadBitmap(std::move(pictures.rendered));
     if (raster.width() < kPlotWidth || raster.height() < kPlotHeight + 2 * kLegendBesidePlot) {
       throw std::runtime_error("FFmpeg rendered a picture smaller than the plot");
     }

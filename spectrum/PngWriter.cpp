@@ -16,15 +16,26 @@
 namespace kelvane {
 namespace {
 
-void Append32(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+// A big-endian 32-bit number at `at`.
+void Put32(std::string& out, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>(value >> (24 - 8 * i));
 }
 
-// A chunk: its length, type, data and the CRC of the type and data.
-void AppendChunk(std::string& out, std::string_view type, std::string_view data) {
-  Append32(out, static_cast<std::uint32_t>(data.size()));
+void Append32(std::string& out, std::uint32_t value) {
+  out.append(4, '\0');
+  Put32(out, out.size() - 4, value);
+}
+
+// A chunk: its length, type, data and the CRC of the type and data. The data is appended in
+// place by `data`, so that the picture's compressed rows go straight into the file.
+template <typename AppendData>
+void AppendChunk(std::string& out, std::string_view type, AppendData data) {
+  const std::size_t length = out.size();
+  Append32(out, 0);
   const std::size_t start = out.size();
-  out.append(type).append(data);
+  out.append(type);
+  data(out);
+  Put32(out, length, static_cast<std::uint32_t>(out.size() - start - type.size()));
   Append32(out,
            static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start),
                                             static_cast<uInt>(out.size() - start))));
@@ -32,7 +43,9 @@ void AppendChunk(std::string& out, std::string_view type, std::string_view data)
 
 // zlib's fastest level: the spectrum's noise compresses little better at the slower ones (a
 // tenth smaller at level 3 in twice the time), and the picture's time counts against every
-// check.
+// check. Its default strategy: on the picture Z_RLE gives half as many bytes more in the same
+// time, Z_HUFFMAN_ONLY three quarters more in more time (every byte a symbol), Z_FILTERED is the
+// default at this level, and a smaller window or hash is slower (the window slides more often).
 constexpr int kCompressionLevel = 1;
 // The zlib header of a stream at that level: deflate with a 32 KB window, "fastest".
 constexpr char kZlibHeader[] = {0x78, 0x01};
@@ -42,11 +55,22 @@ constexpr char kZlibHeader[] = {0x78, 0x01};
 // with no reference to the piece before, the last one finished, then the Adler-32 of the whole,
 // combined from the pieces'. The picture is on the check's path, and zlib's fastest level spends
 // 20 to 30 ms on a picture on one processor: about 13 ms in four pieces at once, 7 ms in eight.
+// The pieces are four times as many as run at once, taken in turn as threads come free: the
+// spectrum's loud rows cost ten times its black ones, and eight equal pieces waited for the
+// loudest (1306x640, 8 processors: 13.3 to 10.0 ms for 0.6 % more bytes).
 // The rows go to zlib from the picture itself and each piece into a buffer that only its output
 // touches: a filtered copy of the picture and output buffers cleared to their bound were a few
-// megabytes of fresh pages, faulted in and cleared for each picture.
-constexpr std::size_t kPieces = 8;
-std::string Deflated(const Raster& raster) {
+// megabytes of fresh pages, faulted in and cleared for each picture; the pieces are then put
+// straight into the file (a stream of their own first was 600 KB more to fault in and copy).
+constexpr int kThreads = 8;
+constexpr std::size_t kPieces = 4 * kThreads;
+struct Deflated {
+  std::vector<std::unique_ptr<Bytef[]>> pieces;
+  std::vector<uLong> sizes;
+  uLong checksum;  // of the rows, each after its filter type
+  std::size_t size() const { return std::accumulate(sizes.begin(), sizes.end(), std::size_t{0}); }
+};
+Deflated Deflate(const Raster& raster) {
   const auto rows = static_cast<std::size_t>(raster.height());
   const std::size_t rowBytes = static_cast<std::size_t>(raster.width()) * 3;
   const auto first = [&](std::size_t piece) { return piece * rows / kPieces; };
@@ -55,7 +79,7 @@ std::string Deflated(const Raster& raster) {
   };
   std::vector<std::unique_ptr<Bytef[]>> pieces(kPieces);
   std::vector<uLong> sizes(kPieces), checksums(kPieces);
-  ForEachInParallel(kPieces, static_cast<int>(kPieces), [&](std::size_t piece) {
+  ForEachInParallel(kPieces, kThreads, [&](std::size_t piece) {
     const bool last = piece + 1 == kPieces;
     z_stream stream{};
     if (deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -95,15 +119,20 @@ std::string Deflated(const Raster& raster) {
   if (std::any_of(pieces.begin(), pieces.end(), [](const auto& piece) { return !piece; })) {
     throw std::runtime_error("the picture's compression was interrupted");
   }
-  std::string stream(kZlibHeader, sizeof kZlibHeader);
-  stream.reserve(sizeof kZlibHeader + std::accumulate(sizes.begin(), sizes.end(), std::size_t{4}));
   uLong checksum = adler32(0, nullptr, 0);
   for (std::size_t piece = 0; piece < kPieces; ++piece) {
-    stream.append(reinterpret_cast<const char*>(pieces[piece].get()), sizes[piece]);
     checksum = adler32_combine(checksum, checksums[piece], static_cast<z_off_t>(size(piece)));
   }
-  Append32(stream, static_cast<std::uint32_t>(checksum));
-  return stream;
+  return {std::move(pieces), std::move(sizes), checksum};
+}
+
+// The zlib stream: its header, the pieces, the Adler-32 of the rows.
+void AppendStream(std::string& out, const Deflated& deflated) {
+  out.append(kZlibHeader, sizeof kZlibHeader);
+  for (std::size_t piece = 0; piece < kPieces; ++piece) {
+    out.append(reinterpret_cast<const char*>(deflated.pieces[piece].get()), deflated.sizes[piece]);
+  }
+  Append32(out, static_cast<std::uint32_t>(deflated.checksum));
 }
 
 }  // namespace
@@ -114,13 +143,14 @@ std::string EncodePng(const Raster& raster) {
   Append32(header, static_cast<std::uint32_t>(raster.height()));
   // 8 bits a channel, truecolour; deflate, the filters of each row, no interlace.
   header.append({8, 2, 0, 0, 0});
-  const std::string data = Deflated(raster);
+  const Deflated deflated = Deflate(raster);
   std::string png(kPngSignature.begin(), kPngSignature.end());
-  // The signature, and three chunks of 12 bytes besides their data.
-  png.reserve(png.size() + 3 * 12 + header.size() + data.size());
-  AppendChunk(png, "IHDR", header);
-  AppendChunk(png, "IDAT", data);
-  AppendChunk(png, "IEND", {});
+  // The signature, three chunks of 12 bytes besides their data, and the zlib stream's header
+  // and checksum besides the pieces.
+  png.reserve(png.size() + 3 * 12 + header.size() + sizeof kZlibHeader + 4 + deflated.size());
+  AppendChunk(png, "IHDR", [&](std::string& out) { out.append(header); });
+  AppendChunk(png, "IDAT", [&](std::string& out) { AppendStream(out, deflated); });
+  AppendChunk(png, "IEND", [](std::string&) {});
   return png;
 }
 

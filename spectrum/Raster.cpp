@@ -3,20 +3,32 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace kelvane {
 namespace {
 
-std::uint32_t Read32(std::string_view bytes, std::size_t at) {
+std::uint32_t Read32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
   for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
   return value;
 }
 
-std::uint16_t Read16(std::string_view bytes, std::size_t at) {
+std::uint16_t Read16(const std::string& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
                                     static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+
+// A row's pixels from blue first to red first; `in` and `out` never overlap, so that the
+// compiler can vectorise the copy.
+void CopyRedFirst(const char* __restrict in, char* __restrict out, std::int32_t width) {
+  for (std::size_t x = 0; x < static_cast<std::size_t>(width) * 3; x += 3) {
+    out[x] = in[x + 2];
+    out[x + 1] = in[x + 1];
+    out[x + 2] = in[x];
+  }
 }
 
 // The pictures are FFmpeg's of a fixed size; a larger one is no picture of ours.
@@ -32,9 +44,9 @@ Raster::Raster(std::int32_t width, std::int32_t height, Colour background)
   }
   pixels_.resize(static_cast<std::size_t>(width) * height * 3);
   for (std::size_t at = 0; at < pixels_.size(); at += 3) {
-    pixels_[at] = background.red;
-    pixels_[at + 1] = background.green;
-    pixels_[at + 2] = background.blue;
+    pixels_[at] = static_cast<char>(background.red);
+    pixels_[at + 1] = static_cast<char>(background.green);
+    pixels_[at + 2] = static_cast<char>(background.blue);
   }
 }
 
@@ -44,11 +56,12 @@ Colour Raster::At(std::int32_t x, std::int32_t y) const {
 }
 
 const std::uint8_t* Raster::Row(std::int32_t y) const {
-  return pixels_.data() + static_cast<std::size_t>(y) * width_ * 3;
+  return reinterpret_cast<const std::uint8_t*>(pixels_.data()) +
+         static_cast<std::size_t>(y) * width_ * 3;
 }
 
 std::uint8_t* Raster::Row(std::int32_t y) {
-  return pixels_.data() + static_cast<std::size_t>(y) * width_ * 3;
+  return reinterpret_cast<std::uint8_t*>(pixels_.data()) + static_cast<std::size_t>(y) * width_ * 3;
 }
 
 void Raster::Fill(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
@@ -60,7 +73,7 @@ void Raster::Fill(std::int32_t x, std::int32_t y, std::int32_t width, std::int32
   const std::uint8_t channels[3] = {colour.red, colour.green, colour.blue};
   const int weight = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
   for (std::int32_t row = top; row < bottom; ++row) {
-    std::uint8_t* pixel = pixels_.data() + (static_cast<std::size_t>(row) * width_ + left) * 3;
+    std::uint8_t* pixel = Row(row) + static_cast<std::size_t>(left) * 3;
     for (std::int32_t column = left; column < right; ++column) {
       for (int channel = 0; channel < 3; ++channel, ++pixel) {
         *pixel = static_cast<std::uint8_t>(
@@ -77,14 +90,14 @@ Raster Raster::Crop(std::int32_t x, std::int32_t y, std::int32_t width, std::int
   Raster part(width, height);
   for (std::int32_t row = 0; row < height; ++row) {
     std::copy_n(Row(y + row) + static_cast<std::size_t>(x) * 3, static_cast<std::size_t>(width) * 3,
-                part.pixels_.data() + static_cast<std::size_t>(row) * width * 3);
+                part.Row(row));
   }
   return part;
 }
 
 Raster Raster::Halved() const {
   Raster half(width_ / 2, height_ / 2);
-  std::uint8_t* out = half.pixels_.data();
+  std::uint8_t* out = half.Row(0);
   for (std::int32_t row = 0; row < half.height_; ++row) {
     const std::uint8_t* upper = Row(2 * row);
     const std::uint8_t* lower = Row(2 * row + 1);
@@ -98,7 +111,7 @@ Raster Raster::Halved() const {
   return half;
 }
 
-Raster ReadBitmap(std::string_view bytes) {
+Raster ReadBitmap(std::string bytes) {
   // The file header (14 bytes) and at least the 40 bytes of a BITMAPINFOHEADER.
   if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || Read32(bytes, 14) < 40) {
     throw std::runtime_error("the picture is not a BMP picture");
@@ -113,25 +126,39 @@ Raster ReadBitmap(std::string_view bytes) {
     throw std::runtime_error("the BMP picture's size is not a picture of FFmpeg's");
   }
   const std::int32_t height = std::abs(signedHeight);
-  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  const std::size_t stride = (rowBytes + 3) / 4 * 4;
   const std::size_t offset = Read32(bytes, 10);
-  // Checked before the picture is made: the header alone cannot make it allocate.
+  // Checked before a pixel is touched: no header makes the rows reach past the file's end.
   if (offset > bytes.size() ||
       (bytes.size() - offset) / stride < static_cast<std::size_t>(height)) {
     throw std::runtime_error("the BMP picture is cut short");
   }
-  Raster raster(width, height);
-  for (std::int32_t y = 0; y < height; ++y) {
-    // Bottom-up unless the height is negative.
-    const std::size_t fileRow = signedHeight > 0 ? height - 1 - y : y;
-    const char* in = bytes.data() + offset + fileRow * stride;
-    std::uint8_t* out = raster.Row(y);
-    for (std::int32_t x = 0; x < width; ++x, in += 3, out += 3) {
-      out[0] = static_cast<std::uint8_t>(in[2]);
-      out[1] = static_cast<std::uint8_t>(in[1]);
-      out[2] = static_cast<std::uint8_t>(in[0]);
-    }
+  // The picture is made in the file's bytes, which it takes over: a copy was as many fresh pages
+  // again (2.5 MB for the picture for people), each faulted in. The rows are put top-down (they
+  // are bottom-up unless the height is negative) and red first, and then moved up over the header
+  // and the padding: no row moves past the rows not yet moved.
+  char* const data = bytes.data();
+  const auto fileRow = [&](std::size_t row) { return data + offset + row * stride; };
+  std::string kept(rowBytes, '\0');
+  // Rows `a` and `b` swapped, or row `a` alone when they are one, each red first.
+  const auto swapRows = [&](std::size_t a, std::size_t b) {
+    std::copy_n(fileRow(a), rowBytes, kept.data());
+    if (a != b) CopyRedFirst(fileRow(b), fileRow(a), width);
+    CopyRedFirst(kept.data(), fileRow(b), width);
+  };
+  const auto rows = static_cast<std::size_t>(height);
+  if (signedHeight > 0) {
+    for (std::size_t top = 0; top < (rows + 1) / 2; ++top) swapRows(top, rows - 1 - top);
+  } else {
+    for (std::size_t y = 0; y < rows; ++y) swapRows(y, y);
   }
+  for (std::size_t y = 0; y < rows; ++y) std::memmove(data + y * rowBytes, fileRow(y), rowBytes);
+  bytes.resize(rowBytes * height);
+  Raster raster;
+  raster.width_ = width;
+  raster.height_ = height;
+  raster.pixels_ = std::move(bytes);
   return raster;
 }
 

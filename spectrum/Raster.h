@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
-#include <vector>
+#include <string>
 
 namespace kelvane {
 
@@ -37,12 +36,15 @@ class Raster {
   Raster Halved() const;
 
  private:
+  friend Raster ReadBitmap(std::string bytes);
+
   std::int32_t width_ = 0, height_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  // A string, so that a picture read from a file takes over the file's bytes.
+  std::string pixels_;
 };
 
-// The picture of a 24-bit BMP file (bottom-up or top-down, blue first, as FFmpeg writes bgr24).
-// Throws std::runtime_error for anything else.
-Raster ReadBitmap(std::string_view bytes);
+// The picture of a 24-bit BMP file (bottom-up or top-down, blue first, as FFmpeg writes bgr24),
+// made in the file's own bytes. Throws std::runtime_error for anything else.
+Raster ReadBitmap(std::string bytes);
 
 }  // namespace kelvane
