@@ -5,11 +5,23 @@
 #include <string_view>
 #include <vector>
 
-// The pictures the tool renders and the filters that render them, written here alone: the
-// program, the page of its report and, through the file the build writes from these
-// (tools/WriteFilterGraphs.cpp), the scripts and tests that run the tool as a check does. Kept
-// free of the rest of the program so that a build-machine compiler can take it alone.
+// The pictures the tool renders, the filters that render them and the options a check gives the
+// tool, written here alone: the program, the page of its report and, through the file the build
+// writes from these (tools/WriteFilterGraphs.cpp), the scripts and tests that run the tool as a
+// check does. Kept free of the rest of the program so that a build-machine compiler can take it
+// alone.
 namespace kelvane {
+
+// The frames the tool's decoder may queue for the filter graph. With FFmpeg's 8 the decoder finds
+// the queue full every few frames and waits, and the two threads wake each other that often; 64
+// saved the most CPU time of the lengths measured (docs/performance.md, table 6h).
+inline constexpr std::int32_t kFilterQueueFrames = 64;
+
+// What a check gives the tool before its input: it decodes in the thread that reads the file (the
+// decoder's own thread would only hand each packet over), into the longer queue.
+inline std::vector<std::string> CheckOptions() {
+  return {"-decode_in_demuxer", "-filter_thread_queue_size", std::to_string(kFilterQueueFrames)};
+}
 
 // The measured picture: 60 columns over the file's length, a row per 10 Hz, 8-bit grey.
 inline constexpr std::int32_t kMeasuredColumns = 60;

@@ -186,9 +186,8 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
   // The tool and the picture reader both name the picture through the held work folder, so
   // nothing put in the folder's place is written or read.
   const std::string picture = workFolder.PathThroughHandle(std::string(kPictureName));
-  // The embedded build decodes in the thread that reads the file: the decoder's own thread would
-  // only hand each packet over.
-  std::vector<std::string> arguments{"-y", "-decode_in_demuxer"};
+  std::vector<std::string> arguments{"-y"};
+  for (std::string& argument : CheckOptions()) arguments.push_back(std::move(argument));
   for (std::string& argument : InputArguments(path)) arguments.push_back(std::move(argument));
   for (std::string& argument : OutputArguments(workFolder, readable)) {
     arguments.push_back(std::move(argument));

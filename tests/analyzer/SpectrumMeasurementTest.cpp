@@ -100,7 +100,7 @@ TEST_F(MeasureCutoffFrequencyTest, PassesTheOpenInputAndThePicturePath) {
   Measure(odd);
   const std::string arguments = test::ReadTextFile(folder / "arguments");
   const std::regex expected(
-      "-y\n-decode_in_demuxer\n-fd\n3\n-i\nfd:\n"
+      "-y\n-decode_in_demuxer\n-filter_thread_queue_size\n64\n-fd\n3\n-i\nfd:\n"
       "-filter_complex\nshowspectrumpic=s=60x2205:legend=0:gray=1,format=gray\n"
       "-update\n1\n/proc/self/fd/5/1\\.bmp\n700\naudio of the odd file");
   EXPECT_TRUE(std::regex_match(arguments, expected)) << arguments;
