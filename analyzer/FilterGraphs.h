@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ inline constexpr std::int32_t kFilterQueueFrames = 64;
 inline std::vector<std::string> CheckOptions() {
   return {"-decode_in_demuxer", "-filter_thread_queue_size", std::to_string(kFilterQueueFrames)};
 }
+
+// The options of showspectrumpic that the tool's patch series adds. An FFmpeg without them (the
+// release, a build part-way through the series) is given the graphs without them, and renders
+// the pictures as the release draws them: the scripts that compare such builds leave them out by
+// these names (build/filter-graphs' series_filter_options).
+inline constexpr std::array<std::string_view, 7> kSeriesFilterOptions = {
+    "khz", "roundticks", "mmss", "credit", "colortable", "colwindows", "gray"};
 
 // The measured picture: 60 columns over the file's length, a row per 10 Hz, 8-bit grey.
 inline constexpr std::int32_t kMeasuredColumns = 60;
