@@ -138,7 +138,27 @@ function(kelvane_add_patched_ffmpeg name)
   ExternalProject_Add_StepDependencies(${name} download ${patch_files})
 endfunction()
 
-kelvane_add_patched_ffmpeg(ffmpeg)
+# The embedded build takes its allocator from jemalloc, linked in, where the build machine has
+# Debian's static library (a cross build keeps the target's C library). FFmpeg asks for every
+# block aligned for vectors, which glibc serves on its slow path, past its per-thread caches, and
+# the decoder's frames and packets are freed in other threads than the one that made them:
+# jemalloc makes a four-minute check's single decoding thread, the serial part, faster
+# (docs/performance.md). The other builds (the release for the identity tests, the dynamic one
+# whose allocator the allocation-failure sweep replaces) keep the C library's.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_library(KELVANE_JEMALLOC NAMES libjemalloc.a)
+  if(NOT KELVANE_JEMALLOC)
+    message(STATUS "No static jemalloc (Debian's libjemalloc-dev): the embedded FFmpeg uses the "
+      "C library's allocator")
+  endif()
+endif()
+function(kelvane_add_embedded_ffmpeg name)
+  if(KELVANE_JEMALLOC)
+    list(APPEND KELVANE_FFMPEG_CONFIGURE_FLAGS "--extra-libs=${KELVANE_JEMALLOC} -lm -pthread")
+  endif()
+  kelvane_add_patched_ffmpeg(${name})
+endfunction()
+kelvane_add_embedded_ffmpeg(ffmpeg)
 ExternalProject_Get_Property(ffmpeg SOURCE_DIR BINARY_DIR)
 set(KELVANE_FFMPEG_IMAGE "${BINARY_DIR}/${executable}")
 # The patched source and build, for the test that links the patched libavutil.

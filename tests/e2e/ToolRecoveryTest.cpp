@@ -119,9 +119,10 @@ TEST_P(LimitedFirstRunTest, LeavesAConfinedTool) {
   EXPECT_EQ(SeccompOfTheTool(kelvane, why), 2) << why;
 }
 
+// The shell's `ulimit -f` counts blocks of 512 bytes.
 INSTANTIATE_TEST_SUITE_P(
     Limits, LimitedFirstRunTest,
-    testing::Values(LimitCase{"FileSizeOf10MB", "-f 10000", true},
+    testing::Values(LimitCase{"FileSizeOf10MB", "-f 20000", true},
                     LimitCase{"FileSizeBelowTheTool", "-f 2000", false},
                     LimitCase{"AddressSpaceOf2GB", "-v 2000000", true},
                     LimitCase{"AddressSpaceTooSmallForTheTool", "-v 200000", false},
