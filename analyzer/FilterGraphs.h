@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,10 +19,16 @@ namespace kelvane {
 // saved the most CPU time of the lengths measured (docs/performance.md, table 6h).
 inline constexpr std::int32_t kFilterQueueFrames = 64;
 
-// What a check gives the tool before its input: it decodes in the thread that reads the file (the
-// decoder's own thread would only hand each packet over), into the longer queue.
-inline std::vector<std::string> CheckOptions() {
-  return {"-decode_in_demuxer", "-filter_thread_queue_size", std::to_string(kFilterQueueFrames)};
+// The most segments the tool decodes MPEG audio in at once: beyond eight, more threads and memory
+// save little time (docs/performance.md, table 6).
+inline constexpr std::int32_t kMostDecodeSegments = 8;
+
+// What a check gives the tool before its input, on a machine where it may use PROCESSORS: it
+// decodes in the thread that reads the file (the decoder's own thread would only hand each packet
+// over), into the longer queue, MPEG audio in a segment a processor at once.
+inline std::vector<std::string> CheckOptions(std::int32_t processors) {
+  return {"-decode_in_demuxer", "-filter_thread_queue_size", std::to_string(kFilterQueueFrames),
+          "-decode_segments", std::to_string(std::clamp(processors, 1, kMostDecodeSegments))};
 }
 
 // The options of showspectrumpic that the tool's patch series adds. An FFmpeg without them (the

@@ -24,6 +24,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HeldFile.h"
 #include "platform/OutputFile.h"
+#include "platform/Processors.h"
 #include "platform/Random.h"
 #include "platform/Subprocess.h"
 #include "platform/WorkFolder.h"
@@ -187,7 +188,9 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
   // nothing put in the folder's place is written or read.
   const std::string picture = workFolder.PathThroughHandle(std::string(kPictureName));
   std::vector<std::string> arguments{"-y"};
-  for (std::string& argument : CheckOptions()) arguments.push_back(std::move(argument));
+  for (std::string& argument : CheckOptions(platform::AvailableProcessorCount())) {
+    arguments.push_back(std::move(argument));
+  }
   for (std::string& argument : InputArguments(path)) arguments.push_back(std::move(argument));
   for (std::string& argument : OutputArguments(workFolder, readable)) {
     arguments.push_back(std::move(argument));

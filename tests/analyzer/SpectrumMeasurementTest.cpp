@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <span>
 
 #include "analyzer/ErrorCodes.h"
 #include "analyzer/SpectrumMeasurement.h"
+#include "platform/Processors.h"
 #include "platform/TemporaryFolder.h"
 #include "tests/support/Bitmap.h"
 #include "tests/support/ScratchFolder.h"
@@ -90,7 +92,8 @@ TEST_F(MeasureCutoffFrequencyTest, ConvertsTheCutoffRowToHertz) {
 }
 
 // The tool gets the checked file open as its descriptor 3, never its name, and the picture's
-// path through its private work folder, held open as its descriptor 5.
+// path through its private work folder, held open as its descriptor 5; it decodes in a segment for
+// each processor the check may use, at most eight.
 TEST_F(MeasureCutoffFrequencyTest, PassesTheOpenInputAndThePicturePath) {
   UseTool(kStreamLine, "cutoff-1672.bmp",
           "stat -L -c %a \"$(dirname \"$picture\")\" >> '" + folder / "arguments" +
@@ -100,7 +103,9 @@ TEST_F(MeasureCutoffFrequencyTest, PassesTheOpenInputAndThePicturePath) {
   Measure(odd);
   const std::string arguments = test::ReadTextFile(folder / "arguments");
   const std::regex expected(
-      "-y\n-decode_in_demuxer\n-filter_thread_queue_size\n64\n-fd\n3\n-i\nfd:\n"
+      "-y\n-decode_in_demuxer\n-filter_thread_queue_size\n64\n-decode_segments\n" +
+      std::to_string(std::min(platform::AvailableProcessorCount(), 8)) +
+      "\n-fd\n3\n-i\nfd:\n"
       "-filter_complex\nshowspectrumpic=s=60x2205:legend=0:gray=1,format=gray\n"
       "-update\n1\n/proc/self/fd/5/1\\.bmp\n700\naudio of the odd file");
   EXPECT_TRUE(std::regex_match(arguments, expected)) << arguments;
