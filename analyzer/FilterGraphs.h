@@ -23,12 +23,15 @@ inline constexpr std::int32_t kFilterQueueFrames = 64;
 // save little time (docs/performance.md, table 6).
 inline constexpr std::int32_t kMostDecodeSegments = 8;
 
-// What a check gives the tool before its input, on a machine where it may use PROCESSORS: it
-// decodes in the thread that reads the file (the decoder's own thread would only hand each packet
-// over), into the longer queue, MPEG audio in a segment a processor at once.
-inline std::vector<std::string> CheckOptions(std::int32_t processors) {
+// What a check gives the tool before its input, on a machine where it may use PROCESSORS with
+// CHECKS at once, itself included: it decodes in the thread that reads the file (the decoder's
+// own thread would only hand each packet over), into the longer queue, MPEG audio in a segment
+// for each processor of its share (a batch's checks keep the processors busy without them, and
+// segments cost CPU time: docs/performance.md, table 6i).
+inline std::vector<std::string> CheckOptions(std::int32_t processors, std::int32_t checks) {
+  const std::int32_t share = processors / std::max(checks, 1);
   return {"-decode_in_demuxer", "-filter_thread_queue_size", std::to_string(kFilterQueueFrames),
-          "-decode_segments", std::to_string(std::clamp(processors, 1, kMostDecodeSegments))};
+          "-decode_segments", std::to_string(std::clamp(share, 1, kMostDecodeSegments))};
 }
 
 // The options of showspectrumpic that the tool's patch series adds. An FFmpeg without them (the

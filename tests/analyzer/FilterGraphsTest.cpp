@@ -10,24 +10,29 @@ namespace {
 
 struct SegmentCase {
   std::int32_t processors;
+  std::int32_t checks;
   const char* segments;
 };
 
 class CheckOptionsTest : public testing::TestWithParam<SegmentCase> {};
 
-// A check decodes in a segment a processor, at least one and at most eight, after the options of
-// the patches before (so that a build part-way through the series takes the first of them).
-TEST_P(CheckOptionsTest, GivesASegmentAProcessorUpToEight) {
+// A check decodes in a segment for each processor of its share among the checks at once, at least
+// one (which decodes without segments) and at most eight, after the options of the patches before
+// (so that a build part-way through the series takes the first of them).
+TEST_P(CheckOptionsTest, GivesASegmentForEachProcessorOfItsShareUpToEight) {
   const std::vector<std::string> expected{"-decode_in_demuxer", "-filter_thread_queue_size", "64",
                                           "-decode_segments", GetParam().segments};
-  EXPECT_EQ(CheckOptions(GetParam().processors), expected);
+  EXPECT_EQ(CheckOptions(GetParam().processors, GetParam().checks), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, CheckOptionsTest,
-                         testing::Values(SegmentCase{0, "1"}, SegmentCase{1, "1"},
-                                         SegmentCase{2, "2"}, SegmentCase{7, "7"},
-                                         SegmentCase{8, "8"}, SegmentCase{9, "8"},
-                                         SegmentCase{15, "8"}, SegmentCase{256, "8"}));
+                         testing::Values(SegmentCase{0, 1, "1"}, SegmentCase{1, 1, "1"},
+                                         SegmentCase{2, 1, "2"}, SegmentCase{7, 1, "7"},
+                                         SegmentCase{8, 1, "8"}, SegmentCase{9, 1, "8"},
+                                         SegmentCase{256, 1, "8"}, SegmentCase{15, 2, "7"},
+                                         SegmentCase{16, 2, "8"}, SegmentCase{7, 6, "1"},
+                                         SegmentCase{15, 8, "1"}, SegmentCase{4, 8, "1"},
+                                         SegmentCase{8, 0, "8"}));
 
 }  // namespace
 }  // namespace kelvane
