@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,10 +19,20 @@ namespace kelvane {
 // saved the most CPU time of the lengths measured (docs/performance.md, table 6h).
 inline constexpr std::int32_t kFilterQueueFrames = 64;
 
-// What a check gives the tool before its input: it decodes in the thread that reads the file (the
-// decoder's own thread would only hand each packet over), into the longer queue.
-inline std::vector<std::string> CheckOptions() {
-  return {"-decode_in_demuxer", "-filter_thread_queue_size", std::to_string(kFilterQueueFrames)};
+// The most segments the tool decodes MPEG audio in at once: with jemalloc, four decode a 4-minute
+// or an hour-long file as fast as seven, and a three-hour file's peak memory is 91 MB instead of
+// 111 (docs/performance.md, table 6i).
+inline constexpr std::int32_t kMostDecodeSegments = 4;
+
+// What a check gives the tool before its input, on a machine where it may use PROCESSORS with
+// CHECKS at once, itself included: it decodes in the thread that reads the file (the decoder's
+// own thread would only hand each packet over), into the longer queue, MPEG audio in a segment
+// for each processor of its share (a batch's checks keep the processors busy without them, and
+// segments cost CPU time: docs/performance.md, table 6i).
+inline std::vector<std::string> CheckOptions(std::int32_t processors, std::int32_t checks) {
+  const std::int32_t share = processors / std::max(checks, 1);
+  return {"-decode_in_demuxer", "-filter_thread_queue_size", std::to_string(kFilterQueueFrames),
+          "-decode_segments", std::to_string(std::clamp(share, 1, kMostDecodeSegments))};
 }
 
 // The options of showspectrumpic that the tool's patch series adds. An FFmpeg without them (the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <new>
@@ -24,6 +25,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HeldFile.h"
 #include "platform/OutputFile.h"
+#include "platform/Processors.h"
 #include "platform/Random.h"
 #include "platform/Subprocess.h"
 #include "platform/WorkFolder.h"
@@ -179,6 +181,20 @@ WallMeasurement ReadWall(const platform::HeldFolder& workFolder, std::int32_t sa
        .noiseFilled = family == CodecFamily::kOpus});
 }
 
+// The checks whose tool runs, this process's, counted while one starts its tool: they share the
+// processors.
+std::atomic<std::int32_t> toolsRunning{0};
+
+struct RunningTool {
+  RunningTool() : count(++toolsRunning) {}
+  ~RunningTool() { --toolsRunning; }
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+  // Those running as this one starts, itself included.
+  const std::int32_t count;
+};
+
 std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::CheckedInput& input,
                            const std::string& path, const platform::HeldFolder& workFolder,
                            bool readable, StreamDescription* description, std::int32_t& sampleRate,
@@ -186,8 +202,11 @@ std::int32_t RenderAndRead(const MeasurementSetup& setup, const platform::Checke
   // The tool and the picture reader both name the picture through the held work folder, so
   // nothing put in the folder's place is written or read.
   const std::string picture = workFolder.PathThroughHandle(std::string(kPictureName));
+  const RunningTool running;
   std::vector<std::string> arguments{"-y"};
-  for (std::string& argument : CheckOptions()) arguments.push_back(std::move(argument));
+  for (std::string& argument : CheckOptions(platform::AvailableProcessorCount(), running.count)) {
+    arguments.push_back(std::move(argument));
+  }
   for (std::string& argument : InputArguments(path)) arguments.push_back(std::move(argument));
   for (std::string& argument : OutputArguments(workFolder, readable)) {
     arguments.push_back(std::move(argument));

@@ -180,10 +180,13 @@ endif()
 
 # For the allocation-failure sweep: the same components and patches, linked against the system's C
 # library so that an allocator that fails on request can be preloaded into it. It also has the
-# video spectrum filter, which shares the picture filter's code, so that a test can run both.
+# video spectrum filter, which shares the picture filter's code, so that a test can run both, and
+# the hashes of decoded frames, for the test that decoding in segments gives the same samples.
 function(kelvane_add_dynamic_ffmpeg name)
   list(REMOVE_ITEM KELVANE_FFMPEG_CONFIGURE_FLAGS --extra-ldflags=-static)
   list(TRANSFORM KELVANE_FFMPEG_CONFIGURE_FLAGS REPLACE "^(--enable-filter=.+)$" "\\1,showspectrum")
+  list(TRANSFORM KELVANE_FFMPEG_CONFIGURE_FLAGS REPLACE "^(--enable-muxer=.+)$" "\\1,framemd5")
+  list(TRANSFORM KELVANE_FFMPEG_CONFIGURE_FLAGS REPLACE "^(--enable-encoder=.+)$" "\\1,pcm_f32le")
   kelvane_add_patched_ffmpeg(${name} ${ARGN})
 endfunction()
 if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)

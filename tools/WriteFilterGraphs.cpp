@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
          << "measure_and_readable=" << both << "\n"
          << "release_measure=" << WithoutOwnOptions(measure) << "\n"
          << "release_measure_and_readable=" << WithoutOwnOptions(both) << "\n";
-  WriteList(output, "check_options", kelvane::CheckOptions());
+  // As a check alone gives them where it may use as many processors as it decodes segments at
+  // most: a script on fewer processors may give fewer segments, as a check there does.
+  WriteList(output, "check_options", kelvane::CheckOptions(kelvane::kMostDecodeSegments, 1));
   WriteList(output, "series_filter_options", kelvane::kSeriesFilterOptions);
   output.close();
   if (!output) {

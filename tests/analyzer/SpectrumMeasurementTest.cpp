@@ -2,12 +2,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <span>
+#include <thread>
 
 #include "analyzer/ErrorCodes.h"
+#include "analyzer/FilterGraphs.h"
 #include "analyzer/SpectrumMeasurement.h"
+#include "platform/Processors.h"
 #include "platform/TemporaryFolder.h"
 #include "tests/support/Bitmap.h"
 #include "tests/support/ScratchFolder.h"
@@ -90,7 +95,8 @@ TEST_F(MeasureCutoffFrequencyTest, ConvertsTheCutoffRowToHertz) {
 }
 
 // The tool gets the checked file open as its descriptor 3, never its name, and the picture's
-// path through its private work folder, held open as its descriptor 5.
+// path through its private work folder, held open as its descriptor 5; it decodes in a segment for
+// each processor the check may use, at most four.
 TEST_F(MeasureCutoffFrequencyTest, PassesTheOpenInputAndThePicturePath) {
   UseTool(kStreamLine, "cutoff-1672.bmp",
           "stat -L -c %a \"$(dirname \"$picture\")\" >> '" + folder / "arguments" +
@@ -100,10 +106,58 @@ TEST_F(MeasureCutoffFrequencyTest, PassesTheOpenInputAndThePicturePath) {
   Measure(odd);
   const std::string arguments = test::ReadTextFile(folder / "arguments");
   const std::regex expected(
-      "-y\n-decode_in_demuxer\n-filter_thread_queue_size\n64\n-fd\n3\n-i\nfd:\n"
+      "-y\n-decode_in_demuxer\n-filter_thread_queue_size\n64\n-decode_segments\n" +
+      std::to_string(std::min(platform::AvailableProcessorCount(), kMostDecodeSegments)) +
+      "\n-fd\n3\n-i\nfd:\n"
       "-filter_complex\nshowspectrumpic=s=60x2205:legend=0:gray=1,format=gray\n"
       "-update\n1\n/proc/self/fd/5/1\\.bmp\n700\naudio of the odd file");
   EXPECT_TRUE(std::regex_match(arguments, expected)) << arguments;
+}
+
+// A check that starts while another's tool runs shares the processors with it: it decodes in a
+// segment for each processor of its half (at least one, which FFmpeg takes as none), the first
+// in one for each processor.
+TEST_F(MeasureCutoffFrequencyTest, SharesTheProcessorsWithAToolThatRuns) {
+  const std::string arguments = folder / "arguments-";
+  const std::string started = folder / "first-started";
+  // The first check's tool waits (5 s at most) for the second's to have started.
+  UseTool(kStreamLine, "cutoff-1672.bmp",
+          "name=$(cat <&3); printf '%s\\n' \"$@\" > '" + arguments +
+              "'\"$name\"\n"
+              "if [ \"$name\" = first ]; then\n"
+              "  touch '" +
+              started +
+              "'\n"
+              "  for i in $(seq 500); do [ -e '" +
+              arguments +
+              "second' ] && break; sleep 0.01; done\n"
+              "fi");
+  test::WriteTextFile(folder / "first.mp3", "first");
+  test::WriteTextFile(folder / "second.mp3", "second");
+  std::int32_t frequencies[2] = {0, 0};
+  std::int32_t rates[2][2] = {};
+  std::thread first([&] {
+    frequencies[0] = MeasureCutoffFrequency(setup, folder / "first.mp3", rates[0][0], rates[0][1]);
+  });
+  for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  frequencies[1] = MeasureCutoffFrequency(setup, folder / "second.mp3", rates[1][0], rates[1][1]);
+  first.join();
+  EXPECT_EQ(frequencies[0], 16720);
+  EXPECT_EQ(frequencies[1], 16720);
+  const int processors = platform::AvailableProcessorCount();
+  const auto segments = [&](const std::string& name) {
+    const std::string given = test::ReadTextFile(arguments + name);
+    const std::string option = "-decode_segments\n";
+    const std::size_t at = given.find(option);
+    return at == std::string::npos
+               ? std::string("none")
+               : given.substr(at + option.size(),
+                              given.find('\n', at + option.size()) - at - option.size());
+  };
+  EXPECT_EQ(segments("first"), std::to_string(std::min(processors, kMostDecodeSegments)));
+  EXPECT_EQ(segments("second"), std::to_string(std::clamp(processors / 2, 1, kMostDecodeSegments)));
 }
 
 // FFmpeg's own variables would make it write a report file or change its log; the rest of the
