@@ -173,6 +173,8 @@ guest_kernel() {
 # $3 and the source tree $4 at its own path, and runs the script $5 there as root. Its output,
 # status and the guest's uptime when it started and ended ("booted", "finished") land in the
 # results folder $6; the serial console in $6/console; the accelerator used in $6/accelerator.
+# The source tree's path reaches the guest in $6/source, not on the kernel's command line, which
+# splits its words at blanks.
 # x86-64 uses KVM where /dev/kvm can be used and a kernel boots with it (a nested one may not:
 # a guest that has not started its run within 20 s is stopped, and KVM is not tried again), else
 # TCG.
@@ -198,6 +200,7 @@ guest_boot_with() {
   mkdir -p "$results"
   rm -f "$results"/{output,status,booted,finished,console,accelerator,qemu.log}
   cp "$script" "$results/run"
+  printf '%s\n' "$source" >"$results/source"
   echo "$accelerator" >"$results/accelerator"
   local qemu console
   if [ "$arch" == arm64 ]; then
@@ -215,7 +218,7 @@ guest_boot_with() {
   timeout "${KELVANE_GUEST_TIMEOUT:-1800}" "${qemu[@]}" -smp "${KELVANE_GUEST_CPUS:-$cpus}" -m 4G \
     -no-reboot -nographic -monitor none -serial "file:$results/console" \
     -kernel "$kernel/vmlinuz" -initrd "$kernel/initrd" \
-    -append "console=$console panic=-1 quiet kelvane.source=$source" \
+    -append "console=$console panic=-1 quiet" \
     -virtfs "local,path=$usr,mount_tag=usr,readonly=on,$share" \
     -virtfs "local,path=$source,mount_tag=source,readonly=on,$share" \
     -virtfs "local,path=$results,mount_tag=results,$share" </dev/null 2>"$results/qemu.log" &
